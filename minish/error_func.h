@@ -1,0 +1,19 @@
+// The runner's one way of reporting a failure: each routine formats its
+// message like printf, writes it as one line on standard error, and then
+// returns, exits with status 1, or aborts.
+#pragma once
+
+// Message, ":" and the text for errno, newline; returns.
+[[gnu::format(printf, 1, 2)]] void err_ret(const char *fmt, ...);
+
+// Message, ":" and the text for errno, newline; exits with status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void err_sys(const char *fmt, ...);
+
+// Message, ":" and the text for errno, newline; aborts (SIGABRT).
+[[noreturn, gnu::format(printf, 1, 2)]] void err_dump(const char *fmt, ...);
+
+// Message and newline only; returns.
+[[gnu::format(printf, 1, 2)]] void err_msg(const char *fmt, ...);
+
+// Message and newline only; exits with status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void err_quit(const char *fmt, ...);

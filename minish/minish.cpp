@@ -1,0 +1,83 @@
+// minish: reads one program name per line and runs it.
+//
+// Each line of standard input, taken whole, is the name of a program to run
+// with no arguments, found along the search path. The runner waits for it,
+// then prompts again, and ends with status 0 at the end of its input. The
+// interrupt key does not end the runner: it answers with a notice and a new
+// prompt and carries on with what it was doing.
+
+#include "error_func.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static constexpr int MAXLINE = 4096;
+
+// The notice is written straight to the descriptor in one call: the buffered
+// stream that holds the prompt is not safe to touch from a handler.
+static void sig_int(int)
+{
+    static const char notice[] = "interrupt\n%";
+    int errno_save = errno;
+    ssize_t ignored = write(STDOUT_FILENO, notice, sizeof notice - 1);
+    (void)ignored;
+    errno = errno_save;
+}
+
+// The handler stays installed after each delivery, holds back a second SIGINT
+// while it runs, and lets the interrupted read or wait carry on rather than
+// fail with EINTR.
+static void install_handler()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = sig_int;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (sigaction(SIGINT, &sa, nullptr) < 0)
+        err_sys("signal error");
+}
+
+// Runs in the child: becomes the named program, or reports why it could not.
+[[noreturn]] static void run_command(const char *line)
+{
+    execlp(line, line, static_cast<char *>(nullptr));
+    err_ret("couldn't execute: %s", line);
+    // The report has already flushed every stream. Leaving through _exit
+    // skips the library's exit-time tidying of standard input, which would
+    // move the file offset that this child shares with the runner back to the
+    // end of the runner's first line and make it read later lines twice.
+    _exit(127);
+}
+
+int main()
+{
+    char buf[MAXLINE];
+
+    install_handler();
+    printf("%%");
+    while (fgets(buf, MAXLINE, stdin) != nullptr) {
+        // The line ends at its first NUL byte; a final newline is dropped.
+        size_t len = strlen(buf);
+        if (len > 0 && buf[len - 1] == '\n')
+            buf[len - 1] = '\0';
+
+        pid_t pid = fork();
+        if (pid < 0)
+            err_sys("fork error");
+        if (pid == 0)
+            run_command(buf);
+
+        int status;
+        if (waitpid(pid, &status, 0) < 0)
+            err_sys("waitpid error");
+        printf("%%");
+    }
+    exit(0);
+}

@@ -1,0 +1,152 @@
+// The error routines, called in a child process so that exits, aborts and
+// the exact bytes on both streams can be checked.
+
+#include "error_func.h"
+#include "harness.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using harness::exited;
+using harness::killed;
+using harness::run_fn;
+
+namespace {
+
+const std::string ENOENT_TEXT = strerror(ENOENT);
+const std::string EAGAIN_TEXT = strerror(EAGAIN);
+
+// What each routine writes and how it ends, for one message and errno.
+struct RoutineCase {
+    const char *name;
+    void (*call)(const char *);
+    bool suffix;
+    int exit_code; // -1: aborts
+};
+
+void call_ret(const char *m) { err_ret("%s", m); }
+void call_sys(const char *m) { err_sys("%s", m); }
+void call_dump(const char *m) { err_dump("%s", m); }
+void call_msg(const char *m) { err_msg("%s", m); }
+void call_quit(const char *m) { err_quit("%s", m); }
+
+const RoutineCase ROUTINES[] = {
+    {"err_ret", call_ret, true, 0},   {"err_sys", call_sys, true, 1},   {"err_dump", call_dump, true, -1},
+    {"err_msg", call_msg, false, 0},  {"err_quit", call_quit, false, 1},
+};
+
+TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
+{
+    for (const RoutineCase &rc : ROUTINES) {
+        SCOPED_TRACE(rc.name);
+        auto r = run_fn([&] {
+            errno = EAGAIN;
+            rc.call("fork error");
+        });
+        std::string want = rc.suffix ? "fork error:" + EAGAIN_TEXT + "\n" : "fork error\n";
+        EXPECT_EQ(r.err, want);
+        EXPECT_EQ(r.out, "");
+        if (rc.exit_code < 0)
+            EXPECT_TRUE(killed(r, SIGABRT)) << r.status;
+        else
+            EXPECT_TRUE(exited(r, rc.exit_code)) << r.status;
+    }
+}
+
+TEST(ErrorRoutines, FatalOnesDieAsDeathTests)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((errno = ENOENT, err_sys("open %s", "x")), testing::ExitedWithCode(1),
+                "^open x:" + ENOENT_TEXT + "\n$");
+    EXPECT_EXIT((errno = ENOENT, err_quit("usage")), testing::ExitedWithCode(1), "^usage\n$");
+    EXPECT_DEATH((errno = ENOENT, err_dump("core")), "^core:" + ENOENT_TEXT + "\n$");
+    EXPECT_EXIT((errno = ENOENT, err_dump("core")), testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(ErrorRoutines, ConversionsAreThoseOfPrintf)
+{
+    auto r = run_fn([] { err_msg("%d-%s-%c-%5.2f|%%", 42, "word", 'z', 3.14159); });
+    EXPECT_EQ(r.err, "42-word-z- 3.14|%\n");
+}
+
+TEST(ErrorRoutines, SuffixDescribesErrnoAtCallEvenWhenFormattingChangesIt)
+{
+    // A wide character that cannot be converted makes the formatter fail
+    // with EILSEQ; the suffix must still describe the errno of the call.
+    auto r = run_fn([] {
+        static const wchar_t bad[] = {static_cast<wchar_t>(0xD800), 0};
+        errno = ENOENT;
+        err_ret("%ls", bad);
+    });
+    EXPECT_EQ(r.err, ":" + ENOENT_TEXT + "\n");
+}
+
+TEST(ErrorRoutines, NoSuffixRoutinesIgnoreErrno)
+{
+    auto r = run_fn([] {
+        errno = EAGAIN;
+        err_msg("plain");
+        errno = 0;
+        err_msg("zero");
+    });
+    EXPECT_EQ(r.err, "plain\nzero\n");
+}
+
+TEST(ErrorRoutines, FormatEndingInNewlineStillGetsOne)
+{
+    auto r = run_fn([] {
+        errno = ENOENT;
+        err_msg("line\n");
+        err_ret("line\n");
+    });
+    EXPECT_EQ(r.err, "line\n\nline\n:" + ENOENT_TEXT + "\n");
+}
+
+TEST(ErrorRoutines, PendingStandardOutputComesOutFirst)
+{
+    auto r = run_fn(
+        [] {
+            printf("%%");
+            errno = ENOENT;
+            err_ret("couldn't execute: %s", "x");
+            printf("after");
+        },
+        true);
+    EXPECT_EQ(r.out, "%couldn't execute: x:" + ENOENT_TEXT + "\nafter");
+}
+
+// The composed line never passes 4095 bytes and always keeps its suffix and
+// newline: the message gives way.
+TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
+{
+    const std::string suffix = ":" + ENOENT_TEXT;
+    const size_t fits_plain = 4094, fits_suffixed = 4094 - suffix.size();
+    struct Case {
+        size_t len;
+        bool with_suffix;
+        size_t kept;
+    } cases[] = {
+        {fits_plain, false, fits_plain},       {fits_plain + 1, false, fits_plain},
+        {100000, false, fits_plain},           {fits_suffixed, true, fits_suffixed},
+        {fits_suffixed + 1, true, fits_suffixed}, {4095 + 18, true, fits_suffixed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.len << (c.with_suffix ? " with suffix" : ""));
+        std::string msg(c.len, 'a');
+        auto r = run_fn([&] {
+            errno = ENOENT;
+            if (c.with_suffix)
+                err_ret("%s", msg.c_str());
+            else
+                err_msg("%s", msg.c_str());
+        });
+        std::string want = std::string(c.kept, 'a') + (c.with_suffix ? suffix : "") + "\n";
+        EXPECT_EQ(r.err.size(), want.size());
+        EXPECT_EQ(r.err, want);
+        EXPECT_LE(r.err.size(), 4095u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Loaded into the runner with LD_PRELOAD to make one system service fail, so
+// that the runner's reports for failures that cannot be provoked from
+// outside can be checked. FAULT_INJECT names the service: sigaction (for
+// SIGINT only), fork or waitpid.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static bool failing(const char *name)
+{
+    const char *which = getenv("FAULT_INJECT");
+    return which != nullptr && strcmp(which, name) == 0;
+}
+
+template <typename F>
+static F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int sigaction(int sig, const struct sigaction *act, struct sigaction *old)
+{
+    if (sig == SIGINT && failing("sigaction")) {
+        errno = EINVAL;
+        return -1;
+    }
+    return next<int (*)(int, const struct sigaction *, struct sigaction *)>("sigaction")(sig, act, old);
+}
+
+extern "C" pid_t fork()
+{
+    if (failing("fork")) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return next<pid_t (*)()>("fork")();
+}
+
+extern "C" pid_t waitpid(pid_t pid, int *status, int options)
+{
+    if (failing("waitpid")) {
+        errno = ECHILD;
+        return -1;
+    }
+    return next<pid_t (*)(pid_t, int *, int)>("waitpid")(pid, status, options);
+}

@@ -1,0 +1,301 @@
+// The packet-order generator, black-box: command lines in; exact output,
+// diagnostics and status out.
+
+#include "harness.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using harness::exited;
+using harness::killed;
+using harness::run_lines;
+
+namespace {
+
+const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
+
+harness::Result permlist(const std::vector<std::string> &args, size_t max_lines = SIZE_MAX,
+                         const std::function<void()> &setup = [] {})
+{
+    std::vector<std::string> argv = {"permlist"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_lines(PERMLIST_BIN, argv, max_lines, setup);
+}
+
+// N factorial in decimal, by digit arithmetic of its own.
+std::string factorial(int n)
+{
+    std::vector<int> digits = {1}; // least significant first
+    for (int i = 2; i <= n; i++) {
+        int carry = 0;
+        for (int &d : digits) {
+            int v = d * i + carry;
+            d = v % 10;
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10)
+            digits.push_back(carry % 10);
+    }
+    std::string s;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+        s += static_cast<char>('0' + *it);
+    return s;
+}
+
+std::string header(int n) { return "1 " + std::to_string(n) + " " + factorial(n) + COMMENT; }
+
+std::string order_line(const std::vector<int> &order)
+{
+    std::string line = "0: ";
+    for (int v : order)
+        line += std::to_string(v) + " ";
+    return line + "\n";
+}
+
+// The whole output for n packets, enumerated independently.
+std::string expected(int n)
+{
+    if (n <= 0)
+        return "1 " + std::to_string(n) + " 1" + COMMENT + "0: \n";
+    std::string s = header(n);
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        order[static_cast<size_t>(i)] = i;
+    do
+        s += order_line(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    return s;
+}
+
+TEST(Permlist, WholeOutputsForSmallCounts)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-n", "3"}, "1 3 6" + COMMENT + "0: 0 1 2 \n0: 0 2 1 \n0: 1 0 2 \n0: 1 2 0 \n0: 2 0 1 \n0: 2 1 0 \n"},
+        {{"-n", "2"}, "1 2 2" + COMMENT + "0: 0 1 \n0: 1 0 \n"},
+        {{"-n", "1"}, "1 1 1" + COMMENT + "0: 0 \n"},
+        {{"-n", "0"}, "1 0 1" + COMMENT + "0: \n"},
+        {{"-n", "-3"}, "1 -3 1" + COMMENT + "0: \n"},
+        {{}, expected(5)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[1]);
+        auto r = permlist(c.args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(exited(r, 0)) << r.status;
+    }
+    auto r = permlist({});
+    EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 14), "0: 4 3 2 1 0 \n");
+}
+
+TEST(Permlist, EveryOrderMatchesAnIndependentEnumeration)
+{
+    for (int n = 1; n <= 10; n++) {
+        SCOPED_TRACE(n);
+        auto r = permlist({"-n", std::to_string(n)});
+        std::string want = expected(n);
+        ASSERT_EQ(r.out.size(), want.size());
+        EXPECT_TRUE(r.out == want);
+        EXPECT_TRUE(exited(r, 0)) << r.status;
+    }
+}
+
+// Larger counts: the header is exact and the first orders are right. The
+// reader stops after a few lines, as `head` does.
+TEST(Permlist, ExactCountsAndFirstOrdersForLargeCounts)
+{
+    EXPECT_EQ(factorial(13), "6227020800");
+    EXPECT_EQ(factorial(25), "15511210043330985984000000");
+    for (int n : {12, 13, 20, 21, 100, 10000}) {
+        SCOPED_TRACE(n);
+        auto r = permlist({"-n", std::to_string(n)}, 3);
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++)
+            order[static_cast<size_t>(i)] = i;
+        std::string want = header(n) + order_line(order);
+        std::swap(order[static_cast<size_t>(n) - 1], order[static_cast<size_t>(n) - 2]);
+        want += order_line(order);
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(killed(r, SIGPIPE)) << r.status;
+    }
+}
+
+// Where each order's packets pass from two digits to three the line layout
+// changes; a stretch of output across such places must still be exact.
+TEST(Permlist, OrdersStayExactAcrossWideNumbers)
+{
+    const int n = 11;
+    auto r = permlist({"-n", std::to_string(n)}, 400001);
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        order[static_cast<size_t>(i)] = i;
+    std::string want = header(n);
+    for (int i = 0; i < 400000; i++) {
+        want += order_line(order);
+        std::next_permutation(order.begin(), order.end());
+    }
+    EXPECT_TRUE(r.out == want);
+}
+
+TEST(Permlist, OptionForms)
+{
+    const struct {
+        std::vector<std::string> args;
+        int n;
+    } cases[] = {
+        {{"-n", "4"}, 4},
+        {{"-n4"}, 4},
+        {{"-n", "2", "-n", "3"}, 3},
+        {{"-n3", "-n1"}, 1},
+        {{"extra", "-n", "3"}, 5},
+        {{"--", "-n", "3"}, 5},
+        {{"-n", "3", "extra", "-x"}, 3},
+        {{"-n", "3", "--", "-x"}, 3},
+        {{"-n", "abc"}, 0},
+        {{"-n", ""}, 0},
+        {{"-n", "-n"}, 0},
+        {{"-n", "  \t\n7"}, 7},
+        {{"-n", "+4"}, 4},
+        {{"-n", "-2"}, -2},
+        {{"-n", "-0"}, 0},
+        {{"-n", "--5"}, 0},
+        {{"-n", "4xyz"}, 4},
+        {{"-n", "3 4"}, 3},
+        {{"-n", "0009"}, 9},
+        {{"-n", "-2147483648"}, -2147483648},
+        {{"-n", "10000"}, 10000},
+    };
+    for (const auto &c : cases) {
+        std::string trace;
+        for (const auto &a : c.args)
+            trace += "[" + a + "]";
+        SCOPED_TRACE(trace);
+        auto r = permlist(c.args, 1);
+        std::string count = c.n > 0 ? factorial(c.n) : "1";
+        EXPECT_EQ(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Permlist, BadOptionsGiveTheParsersDiagnosticAndNoOutput)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *diagnostic;
+    } cases[] = {
+        {{"-x"}, "permlist: invalid option -- 'x'\n"},
+        {{"-n"}, "permlist: option requires an argument -- 'n'\n"},
+        {{"-n", "3", "-q"}, "permlist: invalid option -- 'q'\n"},
+        {{"-nx", "-?"}, "permlist: invalid option -- '?'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.diagnostic);
+        auto r = permlist(c.args);
+        EXPECT_EQ(r.out, "");
+#ifdef __GLIBC__
+        EXPECT_EQ(r.err, c.diagnostic);
+#else
+        EXPECT_NE(r.err, "");
+#endif
+        EXPECT_TRUE(exited(r, 1)) << r.status;
+    }
+}
+
+TEST(Permlist, CountsOutOfRangeAreRefused)
+{
+    for (const char *value : {"10001", "2147483647", "2147483648", "-2147483649", "99999999999999999999999",
+                              " +10001x", "-99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        auto r = permlist({"-n", value});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("permlist: packet count out of range: ") + value + "\n");
+        EXPECT_TRUE(exited(r, 1)) << r.status;
+    }
+    // The name in the report is the one the program was invoked by.
+    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX);
+    EXPECT_EQ(r.err, "./gen: packet count out of range: 20000\n");
+}
+
+// Standard output to something that refuses the data.
+harness::Result permlist_to(const char *path, const std::vector<std::string> &args, bool close_stdout = false)
+{
+    std::string dir = harness::make_temp_dir();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        if (close_stdout) {
+            close(1);
+        } else {
+            int out = open(path, O_WRONLY);
+            dup2(out, 1);
+        }
+        std::vector<char *> argv = {const_cast<char *>("permlist")};
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PERMLIST_BIN, argv.data());
+        _exit(126);
+    }
+    harness::Result r;
+    r.status = harness::wait_for(pid, 30, &r.timed_out);
+    r.err = harness::read_file(dir + "/err");
+    harness::remove_dir(dir);
+    return r;
+}
+
+TEST(Permlist, FailedWritesAreReported)
+{
+    for (const char *n : {"0", "3", "9"}) {
+        SCOPED_TRACE(n);
+        auto full = permlist_to("/dev/full", {"-n", n});
+        EXPECT_EQ(full.err, std::string("permlist: write error: ") + strerror(ENOSPC) + "\n");
+        EXPECT_TRUE(exited(full, 1)) << full.status;
+        auto closed = permlist_to(nullptr, {"-n", n}, true);
+        EXPECT_EQ(closed.err, std::string("permlist: write error: ") + strerror(EBADF) + "\n");
+        EXPECT_TRUE(exited(closed, 1)) << closed.status;
+    }
+}
+
+TEST(Permlist, BrokenPipe)
+{
+    // With SIGPIPE at its default, the program ends quietly as `head` expects.
+    auto quiet = permlist({"-n", "12"}, 2);
+    EXPECT_TRUE(killed(quiet, SIGPIPE)) << quiet.status;
+    EXPECT_EQ(quiet.err, "");
+
+    // With SIGPIPE ignored, the failed write is reported at once.
+    struct timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    auto r = run_lines(PERMLIST_BIN, {"permlist", "-n", "12"}, 2, [] { signal(SIGPIPE, SIG_IGN); }, 5);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
+    EXPECT_TRUE(exited(r, 1)) << r.status;
+    EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, 1.0);
+}
+
+TEST(Permlist, SmallStackDoesNotMatter)
+{
+    auto small_stack = [] {
+        struct rlimit rl = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_STACK, &rl);
+    };
+    auto r = permlist({"-n", "10000"}, 2, small_stack);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), header(10000));
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 12), "0: 0 1 2 3 4");
+    auto whole = permlist({"-n", "8"}, SIZE_MAX, small_stack);
+    EXPECT_TRUE(whole.out == expected(8));
+    EXPECT_TRUE(exited(whole, 0)) << whole.status;
+}
+
+} // namespace
