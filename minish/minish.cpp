@@ -44,7 +44,36 @@ static void install_handler()
         err_sys("signal error");
 }
 
-// Runs in the child: becomes the named program, or reports why it could not.
+// Set by a vforked child whose exec failed. Until it execs or exits, such a
+// child runs in the runner's own memory, so the runner sees the store.
+static volatile sig_atomic_t exec_failed;
+
+// Starts the named program the quick way: vfork lends the runner's memory to
+// the child until the program is executing instead of copying it. The child
+// does nothing but exec or leave, so the runner's buffers are untouched.
+// Returns the child's process id, or -1 when the program could not be
+// started this way, for whatever reason.
+static pid_t spawn_command(char *line)
+{
+    char *argv[] = {line, nullptr};
+    exec_failed = 0;
+    pid_t pid = vfork();
+    if (pid == 0) {
+        execvp(line, argv);
+        exec_failed = 1;
+        _exit(127);
+    }
+    if (pid > 0 && exec_failed) {
+        int status;
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return pid;
+}
+
+// Runs in a forked child: becomes the named program, or reports why it could
+// not. A forked child holds a copy of the runner's output buffer, which its
+// report flushes: the prompt characters waiting there come out again.
 [[noreturn]] static void run_command(const char *line)
 {
     execlp(line, line, static_cast<char *>(nullptr));
@@ -68,11 +97,17 @@ int main()
         if (len > 0 && buf[len - 1] == '\n')
             buf[len - 1] = '\0';
 
-        pid_t pid = fork();
-        if (pid < 0)
-            err_sys("fork error");
-        if (pid == 0)
-            run_command(buf);
+        // When the quick start fails, the program is tried again in a forked
+        // child, which also runs a file that is not an executable image with
+        // the shell, and otherwise reports the failure.
+        pid_t pid = spawn_command(buf);
+        if (pid < 0) {
+            pid = fork();
+            if (pid < 0)
+                err_sys("fork error");
+            if (pid == 0)
+                run_command(buf);
+        }
 
         int status;
         if (waitpid(pid, &status, 0) < 0)

@@ -1,7 +1,7 @@
 // Loaded into the runner with LD_PRELOAD to make one system service fail, so
 // that the runner's reports for failures that cannot be provoked from
 // outside can be checked. FAULT_INJECT names the service: sigaction (for
-// SIGINT only), fork or waitpid.
+// SIGINT only), fork (every way of making a process) or waitpid.
 
 #include <cerrno>
 #include <csignal>
@@ -34,6 +34,17 @@ extern "C" int sigaction(int sig, const struct sigaction *act, struct sigaction 
 }
 
 extern "C" pid_t fork()
+{
+    if (failing("fork")) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return next<pid_t (*)()>("fork")();
+}
+
+// A vfork cannot be wrapped (its child would return through this frame), so
+// a plain fork stands in for it; the runner's child only execs or exits.
+extern "C" pid_t vfork()
 {
     if (failing("fork")) {
         errno = EAGAIN;
