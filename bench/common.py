@@ -23,9 +23,14 @@ def binary(*parts):
 
 
 def wall(cmd):
-    """Seconds that one shell command line takes, start to end."""
+    """Seconds that one command takes, start to end. A list is started
+    directly with its output thrown away; a string is a shell command line
+    (for pipelines and redirections)."""
     start = time.perf_counter()
-    subprocess.run(cmd, shell=True, check=True, executable="/bin/sh")
+    if isinstance(cmd, list):
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    else:
+        subprocess.run(cmd, shell=True, check=True, executable="/bin/sh")
     return time.perf_counter() - start
 
 

@@ -8,8 +8,8 @@
 - through a pipe, against head -c of the same byte count from /dev/zero;
 - peak memory at -n 12.
 
-usage: bench/permlist_bench.py [RUNS] (RUNS of the fast pairs; slow ones
-get a third of them, at least 1)"""
+usage: bench/permlist_bench.py [RUNS] (RUNS pairs of each comparison; those
+at -n 11 take half a minute a run and get a third of them, at least 1)"""
 
 import os
 import subprocess
@@ -32,20 +32,17 @@ def output_bytes(n):
 rows = []
 size12 = output_bytes(12)
 
-ta, tb, ratio = pairs(f"{permlist} -n 12 > /dev/null", f"{binary('bench', 'storelimit')} {size12} > /dev/null",
-                      runs)
+ta, tb, ratio = pairs([permlist, "-n", "12"], [binary("bench", "storelimit"), str(size12)], runs)
 rows.append(("-n 12 > /dev/null vs store limit", ta, tb, ratio, "permlist/store limit", "<= 2"))
 
 others = [
-    ("straightforward", binary("bench", "naive_permlist") + " -n {n}", ">= 250"),
-    ("next_permutation+printf", binary("bench", "nextperm_printf") + " -n {n}", ""),
-    ("python itertools", f"{sys.executable} {here}/itertools_permlist.py {{n}}", ""),
+    ("straightforward", [binary("bench", "naive_permlist"), "-n"], ">= 250"),
+    ("next_permutation+printf", [binary("bench", "nextperm_printf"), "-n"], ""),
+    ("python itertools", [sys.executable, os.path.join(here, "itertools_permlist.py")], ""),
 ]
-for n in (10, 11):
+for n, count in ((10, runs), (11, slow_runs)):
     for name, cmd, goal in others:
-        a = cmd.format(n=n) + " > /dev/null"
-        b = f"{permlist} -n {n} > /dev/null"
-        ta, tb, ratio = pairs(a, b, slow_runs, warmup=0)
+        ta, tb, ratio = pairs(cmd + [str(n)], [permlist, "-n", str(n)], count, warmup=0)
         rows.append((f"-n {n}: {name} vs permlist", ta, tb, ratio, "speed-up", goal))
 
 ta, tb, ratio = pairs(f"{permlist} -n 12 | cat > /dev/null", f"head -c {size12} /dev/zero | cat > /dev/null", runs)
@@ -57,4 +54,4 @@ print(f"{'comparison':44} {'A s':>9} {'B s':>9} {'A/B':>9}  meaning, goal")
 for name, ta, tb, ratio, meaning, goal in rows:
     print(f"{name:44} {ta:9.3f} {tb:9.3f} {ratio:9.2f}  {meaning} {goal}")
 print(f"{'peak memory at -n 12':44} {peak:9.1f} MB{'':18}  goal <= 16")
-print(f"(medians of {runs} pairs, {slow_runs} for the slow comparisons)")
+print(f"(medians of {runs} pairs, {slow_runs} for the -n 11 comparisons; output to /dev/null unless piped)")

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,26 +45,32 @@ static void install_handler()
         err_sys("signal error");
 }
 
-// Set by a vforked child whose exec failed. Until it execs or exits, such a
-// child runs in the runner's own memory, so the runner sees the store.
-static volatile sig_atomic_t exec_failed;
-
 // Starts the named program the quick way: vfork lends the runner's memory to
 // the child until the program is executing instead of copying it. The child
 // does nothing but exec or leave, so the runner's buffers are untouched.
-// Returns the child's process id, or -1 when the program could not be
-// started this way, for whatever reason.
+// Whether the exec worked comes back through a pipe that the exec closes,
+// which holds wherever vfork is merely a fork. Returns the child's process
+// id, or -1 when the program could not be started this way, for whatever
+// reason.
 static pid_t spawn_command(char *line)
 {
     char *argv[] = {line, nullptr};
-    exec_failed = 0;
+    int status_pipe[2];
+    if (pipe2(status_pipe, O_CLOEXEC) < 0)
+        return -1;
     pid_t pid = vfork();
     if (pid == 0) {
         execvp(line, argv);
-        exec_failed = 1;
+        char failed = 1;
+        ssize_t ignored = write(status_pipe[1], &failed, 1);
+        (void)ignored;
         _exit(127);
     }
-    if (pid > 0 && exec_failed) {
+    close(status_pipe[1]);
+    char failed = 0;
+    bool exec_failed = pid > 0 && read(status_pipe[0], &failed, 1) == 1;
+    close(status_pipe[0]);
+    if (exec_failed) {
         int status;
         waitpid(pid, &status, 0);
         return -1;

@@ -26,7 +26,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -126,8 +125,8 @@ static int packet_count(const char *value)
     long long magnitude = 0;
     for (; *p >= '0' && *p <= '9'; p++) {
         magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > MAX_PACKETS + 1LL && magnitude > -static_cast<long long>(INT_MIN))
-            break;
+        if (magnitude > -static_cast<long long>(INT_MIN))
+            break; // out of any range already; more digits would overflow
     }
     long long n = negative ? -magnitude : magnitude;
     if (n < INT_MIN || n > MAX_PACKETS)
@@ -158,13 +157,11 @@ static void put_factorial(int n, uint32_t *limbs)
         out_pos += sprintf(out_pos, "%09u", limbs[j]);
 }
 
-// How many nine-digit limbs N factorial needs, with room to spare.
+// How many nine-digit limbs N factorial may need: each factor up to 10000
+// adds at most five digits, so never more than one limb.
 static size_t factorial_limbs(int n)
 {
-    double digits = 1;
-    for (int i = 2; i <= n; i++)
-        digits += std::log10(i);
-    return static_cast<size_t>(digits / 9) + 2;
+    return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
 }
 
 // ---- Orders ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <random>
 #include <pty.h>
 #include <string>
 #include <vector>
@@ -176,13 +177,13 @@ bool catches_sigint(pid_t pid)
     return (mask >> (SIGINT - 1)) & 1;
 }
 
-// Interrupts aimed at the runner alone while it reads and waits: every line
-// still runs once, nothing is reported, and each notice is whole.
-TEST(Minish, InterruptStormLosesNoLine)
+// Runs `lines` lines of real commands from a file while interrupts aimed at
+// the runner alone arrive every `pause_ns`: every line must still run once,
+// nothing be reported, and each notice be whole. Returns the notices seen.
+size_t interrupt_storm(int lines, long pause_ns)
 {
     std::string dir = harness::make_temp_dir();
     std::string input;
-    const int lines = 200;
     for (int i = 0; i < lines; i++)
         input += i % 2 ? "mark\n" : "/bin/true\n";
     harness::write_file(dir + "/in", input);
@@ -205,7 +206,7 @@ TEST(Minish, InterruptStormLosesNoLine)
         _exit(126);
     }
     int status = 0, sent = 0;
-    struct timespec pause = {0, 300000};
+    struct timespec pause = {0, pause_ns};
     while (!catches_sigint(pid) && waitpid(pid, &status, WNOHANG) == 0)
         nanosleep(&pause, nullptr);
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -216,7 +217,7 @@ TEST(Minish, InterruptStormLosesNoLine)
     std::string out = harness::read_file(dir + "/out"), err = harness::read_file(dir + "/err");
     harness::remove_dir(dir);
 
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(err, "");
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines / 2);
     size_t notices = 0;
@@ -226,7 +227,13 @@ TEST(Minish, InterruptStormLosesNoLine)
     EXPECT_GE(notices, 1u);
     EXPECT_LE(notices, static_cast<size_t>(sent));
     // Every prompt character is either a regular prompt or ends a notice.
-    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '%')), lines + 1 + notices);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '%')), static_cast<size_t>(lines) + 1 + notices);
+    return notices;
+}
+
+TEST(Minish, InterruptStormLosesNoLine)
+{
+    interrupt_storm(200, 300000);
 }
 
 // ---- A real terminal ----------------------------------------------------
@@ -310,6 +317,192 @@ TEST(Minish, OnATerminal)
     close(master);
     EXPECT_FALSE(timed_out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
+
+// ---- Load -----------------------------------------------------------------
+
+namespace {
+
+// Random input with no slash anywhere, so that on an empty PATH every piece
+// fails: short names of any bytes (NULs among them), empty lines, and lines
+// far over 4095 bytes. The seed is fixed so that a failure can be replayed.
+std::string random_lines(size_t lines, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string input;
+    for (size_t i = 0; i < lines; i++) {
+        unsigned kind = rng() % 100;
+        size_t len = kind < 5 ? 0 : kind < 8 ? 4000 + rng() % 6000 : rng() % 40;
+        for (size_t j = 0; j < len; j++) {
+            char c;
+            do
+                c = static_cast<char>(rng() % 256);
+            while (c == '/' || c == '\n');
+            input += c;
+        }
+        input += '\n';
+    }
+    return input;
+}
+
+// The pieces that fgets makes of the input: up to a newline or 4095 bytes.
+size_t pieces(const std::string &input)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < input.size(); count++) {
+        size_t nl = input.find('\n', at);
+        size_t end = nl == std::string::npos ? input.size() : nl + 1;
+        at = std::min(end, at + 4095);
+    }
+    return count;
+}
+
+// The prompt characters that reach standard output when every one of
+// `failures` pieces fails: the runner's own, each written once, and each
+// failing child's copy of those still in the runner's buffer of `bufsize`.
+size_t prompts(size_t failures, size_t bufsize)
+{
+    size_t out = 0, pending = 0;
+    auto prompt = [&] {
+        if (pending == bufsize) {
+            out += pending;
+            pending = 0;
+        }
+        pending++;
+    };
+    prompt();
+    for (size_t i = 0; i < failures; i++) {
+        out += pending;
+        prompt();
+    }
+    return out + pending;
+}
+
+TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
+{
+    std::string empty = harness::make_temp_dir();
+    std::string input = random_lines(20000, 20261218);
+    size_t expected = pieces(input);
+    for (Input kind : {Input::Pipe, Input::File}) {
+        SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
+        auto r = run({MINISH_BIN}, input, kind, {"PATH=" + empty}, 600);
+        ASSERT_TRUE(exited(r, 0)) << r.status;
+        size_t reports = 0, at = 0;
+        for (size_t nl; (nl = r.err.find('\n', at)) != std::string::npos; at = nl + 1, reports++)
+            ASSERT_EQ(r.err.compare(at, 18, "couldn't execute: "), 0) << "report " << reports;
+        EXPECT_EQ(at, r.err.size()) << "a report without its newline";
+        EXPECT_EQ(reports, expected);
+        // Standard output was a regular file here, buffered in blocks of
+        // its own st_blksize; the harness writes it on the temporary folder.
+        struct stat st;
+        ASSERT_EQ(stat(empty.c_str(), &st), 0);
+        EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '%')),
+                  prompts(expected, static_cast<size_t>(st.st_blksize)));
+        EXPECT_EQ(r.out.find_first_not_of('%'), std::string::npos);
+    }
+    harness::remove_dir(empty);
+}
+
+// What a process holds: its open descriptors (number and target) and its
+// virtual and resident sizes in kB.
+struct Holdings {
+    std::string fds;
+    long vm_size = 0, vm_rss = 0;
+};
+
+Holdings holdings(pid_t pid)
+{
+    Holdings h;
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 0; fd < 256; fd++) {
+        char target[512];
+        ssize_t n = readlink((dir + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n >= 0)
+            h.fds += std::to_string(fd) + "->" + std::string(target, static_cast<size_t>(n)) + "\n";
+    }
+    std::string status = harness::read_file("/proc/" + std::to_string(pid) + "/status");
+    auto field = [&](const char *name) {
+        size_t at = status.find(name);
+        return at == std::string::npos ? -1L : strtol(status.c_str() + at + strlen(name), nullptr, 10);
+    };
+    h.vm_size = field("VmSize:");
+    h.vm_rss = field("VmRSS:");
+    return h;
+}
+
+// Waits until the file at path holds `lines` newlines.
+bool wait_lines(const std::string &path, size_t lines, double seconds)
+{
+    struct timespec start, now, pause = {0, 2000000};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        std::string data = harness::read_file(path);
+        if (static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) >= lines)
+            return true;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (static_cast<double>(now.tv_sec - start.tv_sec) > seconds)
+            return false;
+        nanosleep(&pause, nullptr);
+    }
+}
+
+TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
+{
+    std::string dir = harness::make_temp_dir();
+    std::string warmup = random_lines(200, 1), rest = random_lines(10000, 2);
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open("/dev/null", O_WRONLY);
+        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(pipefd[0], 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
+        std::vector<std::string> env = runner_env();
+        env[0] = "PATH=" + dir;
+        std::vector<char *> envp;
+        for (auto &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
+        execve(MINISH_BIN, argv, envp.data());
+        _exit(126);
+    }
+    close(pipefd[0]);
+    auto feed = [&](const std::string &data) {
+        for (size_t done = 0; done < data.size();) {
+            ssize_t n = write(pipefd[1], data.data() + done, data.size() - done);
+            ASSERT_GT(n, 0);
+            done += static_cast<size_t>(n);
+        }
+    };
+    feed(warmup);
+    ASSERT_TRUE(wait_lines(dir + "/err", pieces(warmup), 120));
+    Holdings start = holdings(pid);
+    feed(rest);
+    ASSERT_TRUE(wait_lines(dir + "/err", pieces(warmup) + pieces(rest), 600));
+    Holdings end = holdings(pid);
+    close(pipefd[1]);
+    bool timed_out = false;
+    int status = harness::wait_for(pid, 60, &timed_out);
+    harness::remove_dir(dir);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(end.fds, start.fds);
+    EXPECT_EQ(end.vm_size, start.vm_size);
+    EXPECT_LE(end.vm_rss, start.vm_rss + 64) << "resident kB grew from " << start.vm_rss;
+}
+
+// A long run of real commands with hundreds of interrupts.
+TEST(MinishLoad, LongRunWithHundredsOfInterrupts)
+{
+    size_t notices = interrupt_storm(3000, 1000000);
+    EXPECT_GE(notices, 200u);
 }
 
 } // namespace

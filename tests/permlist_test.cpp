@@ -4,9 +4,11 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -297,5 +299,153 @@ TEST(Permlist, SmallStackDoesNotMatter)
     EXPECT_TRUE(whole.out == expected(8));
     EXPECT_TRUE(exited(whole, 0)) << whole.status;
 }
+
+// ---- Random command lines ---------------------------------------------
+
+// What the program must do with a command line, worked out independently:
+// the options read the POSIX way, the value as strtoll reads it.
+struct Verdict {
+    bool ok;
+    std::string diagnostic; // when not ok
+    long long n;            // when ok
+};
+
+Verdict judge(const std::vector<std::string> &args)
+{
+    const std::string *value = nullptr;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (a == "--" || a.size() < 2 || a[0] != '-')
+            break;
+        for (size_t j = 1; j < a.size(); j++) {
+            if (a[j] != 'n')
+                return {false, std::string("permlist: invalid option -- '") + a[j] + "'\n", 0};
+            if (j + 1 < a.size()) {
+                static std::string joined;
+                joined = a.substr(j + 1);
+                value = &joined;
+            } else if (i + 1 < args.size()) {
+                value = &args[++i];
+            } else {
+                return {false, "permlist: option requires an argument -- 'n'\n", 0};
+            }
+            break;
+        }
+    }
+    if (value == nullptr)
+        return {true, "", 5};
+    errno = 0;
+    long long n = strtoll(value->c_str(), nullptr, 10);
+    if (errno == ERANGE || n > 10000 || n < INT_MIN)
+        return {false, "permlist: packet count out of range: " + *value + "\n", 0};
+    return {true, "", n};
+}
+
+std::vector<std::string> random_args(std::mt19937 &rng)
+{
+    static const char *const tokens[] = {"-n", "--", "-", "-x", "-nn", "-n-5", " 12", "+3", "\t-4",
+                                         "99999999999", "-2147483648", "-2147483649", "4294967296",
+                                         "10000", "10001", "0", "abc", "7q", "-n3", "-n 4", "-nx", "--n"};
+    std::vector<std::string> args;
+    size_t count = rng() % 7;
+    for (size_t i = 0; i < count; i++) {
+        switch (rng() % 5) {
+        case 0:
+            args.push_back(tokens[rng() % (sizeof tokens / sizeof *tokens)]);
+            break;
+        case 1:
+            args.push_back("-n");
+            [[fallthrough]];
+        case 2:
+            args.push_back(std::to_string(static_cast<int>(rng() % 20) - 4));
+            break;
+        case 3:
+            args.push_back("-n" + std::to_string(static_cast<int>(rng() % 16) - 3));
+            break;
+        default: {
+            std::string junk;
+            for (size_t j = 1 + rng() % 12; j > 0; j--)
+                junk += static_cast<char>(1 + rng() % 255);
+            args.push_back(junk);
+        }
+        }
+    }
+    return args;
+}
+
+std::string first_order(long long n)
+{
+    std::string line = "0: ";
+    for (long long i = 0; i < n; i++)
+        line += std::to_string(i) + " ";
+    return line + "\n";
+}
+
+TEST(PermlistCampaign, RandomCommandLines)
+{
+    std::mt19937 rng(20261218);
+    for (int run = 0; run < 3000; run++) {
+        std::vector<std::string> args = random_args(rng);
+        std::string trace = "run " + std::to_string(run) + ":";
+        for (const auto &a : args)
+            trace += " [" + a + "]";
+        SCOPED_TRACE(trace);
+        Verdict v = judge(args);
+        auto r = permlist(args, 2);
+        ASSERT_FALSE(r.timed_out);
+        if (!v.ok) {
+            ASSERT_TRUE(exited(r, 1)) << r.status;
+            ASSERT_EQ(r.out, "");
+            ASSERT_EQ(r.err, v.diagnostic);
+            continue;
+        }
+        ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << r.status;
+        std::string count = v.n > 0 ? factorial(static_cast<int>(v.n)) : "1";
+        ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
+        ASSERT_EQ(r.err, "");
+    }
+}
+
+// ---- Small limits -------------------------------------------------------
+
+// Under an address-space limit the program either works or says that memory
+// ran out before writing anything; it never crashes. (Sanitizer builds
+// reserve far more address space than any such limit allows.)
+#ifndef UNDER_SANITIZERS
+TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
+{
+    auto limited = [](rlim_t kb) {
+        return [kb] {
+            struct rlimit as = {kb * 1024, kb * 1024}, stack = {64 * 1024, 64 * 1024};
+            setrlimit(RLIMIT_AS, &as);
+            setrlimit(RLIMIT_STACK, &stack);
+        };
+    };
+    // The smallest limit at which the program starts at all.
+    rlim_t base = 0;
+    for (rlim_t kb = 1024; kb <= 65536 && base == 0; kb += 256)
+        if (exited(permlist({"-n", "0"}, SIZE_MAX, limited(kb)), 0))
+            base = kb;
+    ASSERT_NE(base, 0u);
+    int reports = 0, works = 0;
+    for (rlim_t kb = base; kb <= base + 32768; kb += 2048) {
+        for (int n : {5, 12, 13, 10000}) {
+            SCOPED_TRACE(testing::Message() << kb << " kB, -n " << n);
+            auto r = permlist({"-n", std::to_string(n)}, 2, limited(kb));
+            if (exited(r, 1)) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, std::string("permlist: ") + strerror(ENOMEM) + "\n");
+                reports++;
+            } else {
+                EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << r.status;
+                EXPECT_EQ(r.out, header(n) + first_order(n));
+                works++;
+            }
+        }
+    }
+    EXPECT_GT(reports, 0) << "no limit was small enough to matter";
+    EXPECT_GT(works, 0);
+}
+#endif
 
 } // namespace
