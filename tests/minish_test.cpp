@@ -401,6 +401,8 @@ TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
         EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '%')),
                   prompts(expected, static_cast<size_t>(st.st_blksize)));
         EXPECT_EQ(r.out.find_first_not_of('%'), std::string::npos);
+        printf("%zu bytes of input, %zu pieces, %zu reports, %zu prompt characters\n", input.size(), expected,
+               reports, r.out.size());
     }
     harness::remove_dir(empty);
 }
@@ -496,6 +498,8 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
     EXPECT_EQ(end.fds, start.fds);
     EXPECT_EQ(end.vm_size, start.vm_size);
     EXPECT_LE(end.vm_rss, start.vm_rss + 64) << "resident kB grew from " << start.vm_rss;
+    printf("descriptors %s; VmSize %ld kB -> %ld kB, VmRSS %ld kB -> %ld kB\n",
+           end.fds == start.fds ? "unchanged" : "changed", start.vm_size, end.vm_size, start.vm_rss, end.vm_rss);
 }
 
 // A long run of real commands with hundreds of interrupts.
@@ -503,6 +507,7 @@ TEST(MinishLoad, LongRunWithHundredsOfInterrupts)
 {
     size_t notices = interrupt_storm(3000, 1000000);
     EXPECT_GE(notices, 200u);
+    printf("3000 commands, %zu interrupt notices\n", notices);
 }
 
 } // namespace

@@ -384,6 +384,7 @@ std::string first_order(long long n)
 TEST(PermlistCampaign, RandomCommandLines)
 {
     std::mt19937 rng(20261218);
+    int refused = 0;
     for (int run = 0; run < 3000; run++) {
         std::vector<std::string> args = random_args(rng);
         std::string trace = "run " + std::to_string(run) + ":";
@@ -397,6 +398,7 @@ TEST(PermlistCampaign, RandomCommandLines)
             ASSERT_TRUE(exited(r, 1)) << r.status;
             ASSERT_EQ(r.out, "");
             ASSERT_EQ(r.err, v.diagnostic);
+            refused++;
             continue;
         }
         ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << r.status;
@@ -404,6 +406,7 @@ TEST(PermlistCampaign, RandomCommandLines)
         ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
         ASSERT_EQ(r.err, "");
     }
+    printf("3000 random command lines: %d refused, %d run\n", refused, 3000 - refused);
 }
 
 // ---- Small limits -------------------------------------------------------
@@ -443,6 +446,8 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
             }
         }
     }
+    printf("address-space limits from %lu kB: %d clean reports, %d complete starts\n",
+           static_cast<unsigned long>(base), reports, works);
     EXPECT_GT(reports, 0) << "no limit was small enough to matter";
     EXPECT_GT(works, 0);
 }
