@@ -86,9 +86,10 @@ static pid_t spawn_command(char *line)
     execlp(line, line, static_cast<char *>(nullptr));
     err_ret("couldn't execute: %s", line);
     // The report has already flushed every stream. Leaving through _exit
-    // skips the library's exit-time tidying of standard input, which would
-    // move the file offset that this child shares with the runner back to the
-    // end of the runner's first line and make it read later lines twice.
+    // skips the library's exit-time tidying of standard input: that would
+    // seek the file offset, which this child shares with the runner, back to
+    // where the runner's reading stood when the child was made, and the
+    // runner would later read again the lines it has already run.
     _exit(127);
 }
 
@@ -105,8 +106,7 @@ int main()
             buf[len - 1] = '\0';
 
         // When the quick start fails, the program is tried again in a forked
-        // child, which also runs a file that is not an executable image with
-        // the shell, and otherwise reports the failure.
+        // child, which reports the failure if it fails again.
         pid_t pid = spawn_command(buf);
         if (pid < 0) {
             pid = fork();

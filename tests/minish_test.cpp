@@ -60,6 +60,18 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
     return env;
 }
 
+// Becomes the runner, in a child the test has set up.
+[[noreturn]] void exec_minish(std::vector<std::string> env)
+{
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
+    execve(MINISH_BIN, argv, envp.data());
+    _exit(126);
+}
+
 harness::Result minish(const std::string &input, Input kind, const std::vector<std::string> &extra = {})
 {
     return run({MINISH_BIN}, input, kind, runner_env(extra));
@@ -196,14 +208,7 @@ size_t interrupt_storm(int lines, long pause_ns)
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<std::string> env = runner_env();
-        std::vector<char *> envp;
-        for (auto &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
-        execve(MINISH_BIN, argv, envp.data());
-        _exit(126);
+        exec_minish(runner_env());
     }
     int status = 0, sent = 0;
     struct timespec pause = {0, pause_ns};
@@ -267,15 +272,8 @@ TEST(Minish, OnATerminal)
     std::vector<std::string> env = runner_env();
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::vector<char *> envp;
-        for (auto &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
-        execve(MINISH_BIN, argv, envp.data());
-        _exit(126);
-    }
+    if (pid == 0)
+        exec_minish(env);
     std::string seen;
 
     // The prompt is visible before any input.
@@ -467,13 +465,7 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
             close(fd);
         std::vector<std::string> env = runner_env();
         env[0] = "PATH=" + dir;
-        std::vector<char *> envp;
-        for (auto &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
-        execve(MINISH_BIN, argv, envp.data());
-        _exit(126);
+        exec_minish(env);
     }
     close(pipefd[0]);
     auto feed = [&](const std::string &data) {

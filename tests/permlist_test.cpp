@@ -132,21 +132,26 @@ TEST(Permlist, ExactCountsAndFirstOrdersForLargeCounts)
     }
 }
 
-// Where each order's packets pass from two digits to three the line layout
-// changes; a stretch of output across such places must still be exact.
-TEST(Permlist, OrdersStayExactAcrossWideNumbers)
+// Lines are built three ways by their length: up to 32 bytes, up to 64, and
+// longer; and the first two keep their tail tables or not by the count. A
+// long stretch of output from each, across the places where the layout of
+// the numbers changes, must still be exact.
+TEST(Permlist, OrdersStayExactOnEveryLineLayout)
 {
-    const int n = 11;
-    auto r = permlist({"-n", std::to_string(n)}, 400001);
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; i++)
-        order[static_cast<size_t>(i)] = i;
-    std::string want = header(n);
-    for (int i = 0; i < 400000; i++) {
-        want += order_line(order);
-        std::next_permutation(order.begin(), order.end());
+    for (int n : {11, 13, 15, 30}) {
+        SCOPED_TRACE(n);
+        const size_t lines = 200000;
+        auto r = permlist({"-n", std::to_string(n)}, lines + 1);
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++)
+            order[static_cast<size_t>(i)] = i;
+        std::string want = header(n);
+        for (size_t i = 0; i < lines; i++) {
+            want += order_line(order);
+            std::next_permutation(order.begin(), order.end());
+        }
+        EXPECT_TRUE(r.out == want);
     }
-    EXPECT_TRUE(r.out == want);
 }
 
 TEST(Permlist, OptionForms)
