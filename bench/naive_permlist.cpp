@@ -41,8 +41,8 @@ int main(int argc, char **argv)
     int count = 1;
     for (int i = 1; i <= num_packets; i++)
         count *= i;
-    printf("%d %d %d // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n", 1,
-           num_packets, count);
+    printf("%d %d %d // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n", 1, num_packets,
+           count);
     int n = num_packets > 0 ? num_packets : 0;
     int *avail = static_cast<int *>(malloc(sizeof(int) * (n + 1)));
     int *order = static_cast<int *>(malloc(sizeof(int) * (n + 1)));

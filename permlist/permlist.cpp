@@ -227,15 +227,15 @@ static void print_array(const int *arr, int count)
 // which packets remain for the tail, so a tail table made for a set of
 // packets already stands at the right offset whenever that set comes back.
 // A long line is copied in two exact pieces, its tail table starting at 0.
-static char node[16];           // the node number, a colon and a space
+static char node[16]; // the node number, a colon and a space
 static size_t node_len;
 static size_t line_len;
-static size_t width;            // 32 or 64 for short lines, 0 for long ones
-static size_t stride;           // bytes between two tails of a table
-static char *head;              // node number and prefix packets
-static char *tails;             // the table for a group, when tables aren't kept
-static uint32_t *tail_index;    // per set of remaining packets: table number, or 0
-static char *tail_pool;         // the kept tables
+static size_t width;         // 32 or 64 for short lines, 0 for long ones
+static size_t stride;        // bytes between two tails of a table
+static char *head;           // node number and prefix packets
+static char *tails;          // the table for a group, when tables aren't kept
+static uint32_t *tail_index; // per set of remaining packets: table number, or 0
+static char *tail_pool;      // the kept tables
 static size_t tail_pool_used;
 
 // Renders every arrangement of the remaining packets `rest` (ascending,
@@ -257,8 +257,7 @@ static void render_tails(char *dst, const int *rest, int count, int orders, size
 
 // Writes a group of short lines: each one vector move of head | tail. The
 // store runs past the line's end; the next line's store covers that.
-template <size_t W>
-static void emit_short(const char *table, int orders)
+template <size_t W> static void emit_short(const char *table, int orders)
 {
     typedef char vec __attribute__((vector_size(W)));
     vec h;

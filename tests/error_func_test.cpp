@@ -13,7 +13,8 @@ using harness::exited;
 using harness::killed;
 using harness::run_fn;
 
-namespace {
+namespace
+{
 
 const std::string ENOENT_TEXT = strerror(ENOENT);
 const std::string EAGAIN_TEXT = strerror(EAGAIN);
@@ -26,15 +27,30 @@ struct RoutineCase {
     int exit_code; // -1: aborts
 };
 
-void call_ret(const char *m) { err_ret("%s", m); }
-void call_sys(const char *m) { err_sys("%s", m); }
-void call_dump(const char *m) { err_dump("%s", m); }
-void call_msg(const char *m) { err_msg("%s", m); }
-void call_quit(const char *m) { err_quit("%s", m); }
+void call_ret(const char *m)
+{
+    err_ret("%s", m);
+}
+void call_sys(const char *m)
+{
+    err_sys("%s", m);
+}
+void call_dump(const char *m)
+{
+    err_dump("%s", m);
+}
+void call_msg(const char *m)
+{
+    err_msg("%s", m);
+}
+void call_quit(const char *m)
+{
+    err_quit("%s", m);
+}
 
 const RoutineCase ROUTINES[] = {
-    {"err_ret", call_ret, true, 0},   {"err_sys", call_sys, true, 1},   {"err_dump", call_dump, true, -1},
-    {"err_msg", call_msg, false, 0},  {"err_quit", call_quit, false, 1},
+    {"err_ret", call_ret, true, 0},  {"err_sys", call_sys, true, 1},    {"err_dump", call_dump, true, -1},
+    {"err_msg", call_msg, false, 0}, {"err_quit", call_quit, false, 1},
 };
 
 TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
@@ -128,9 +144,12 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
         bool with_suffix;
         size_t kept;
     } cases[] = {
-        {fits_plain, false, fits_plain},       {fits_plain + 1, false, fits_plain},
-        {100000, false, fits_plain},           {fits_suffixed, true, fits_suffixed},
-        {fits_suffixed + 1, true, fits_suffixed}, {4095 + 18, true, fits_suffixed},
+        {fits_plain, false, fits_plain},
+        {fits_plain + 1, false, fits_plain},
+        {100000, false, fits_plain},
+        {fits_suffixed, true, fits_suffixed},
+        {fits_suffixed + 1, true, fits_suffixed},
+        {4095 + 18, true, fits_suffixed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.len << (c.with_suffix ? " with suffix" : ""));

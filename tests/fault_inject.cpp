@@ -18,8 +18,7 @@ static bool failing(const char *name)
     return which != nullptr && strcmp(which, name) == 0;
 }
 
-template <typename F>
-static F next(const char *name)
+template <typename F> static F next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }

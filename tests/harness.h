@@ -16,14 +16,15 @@
 #include <unistd.h>
 #include <vector>
 
-namespace harness {
+namespace harness
+{
 
 enum class Input { Pipe, File };
 
 struct Result {
     std::string out;
     std::string err;
-    int status = -1;     // raw wait status
+    int status = -1; // raw wait status
     bool timed_out = false;
 };
 
@@ -208,8 +209,9 @@ inline Result run_fn(const std::function<void()> &fn, bool merged = false)
 // Runs the program at `path`, given argv, with standard output a pipe, reads at most `max_lines` lines
 // of it and closes the pipe, as a reader that stops early does. `setup` runs
 // in the child just before the program starts (limits, signal dispositions).
-inline Result run_lines(const std::string &path, const std::vector<std::string> &argv, size_t max_lines,
-                        const std::function<void()> &setup = [] {}, double seconds = 60)
+inline Result run_lines(
+    const std::string &path, const std::vector<std::string> &argv, size_t max_lines,
+    const std::function<void()> &setup = [] {}, double seconds = 60)
 {
     std::string dir = make_temp_dir();
     std::string err_path = dir + "/err";

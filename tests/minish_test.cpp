@@ -9,8 +9,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <random>
 #include <pty.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,8 @@ using harness::exited;
 using harness::Input;
 using harness::run;
 
-namespace {
+namespace
+{
 
 std::string fixtures; // the private PATH
 
@@ -33,7 +34,8 @@ const char *const SCRIPTS[][3] = {
     {"mark", "#!/bin/sh\nprintf x\n", "755"},
 };
 
-class MinishEnv : public testing::Environment {
+class MinishEnv : public testing::Environment
+{
   public:
     void SetUp() override
     {
@@ -53,7 +55,8 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
     env.insert(env.end(), extra.begin(), extra.end());
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         std::string prefix = std::string(name) + "=";
-        bool given = std::any_of(extra.begin(), extra.end(), [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
+        bool given = std::any_of(extra.begin(), extra.end(),
+                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
         if (const char *v = getenv(name); v != nullptr && !given)
             env.push_back(prefix + v);
     }
@@ -232,7 +235,8 @@ size_t interrupt_storm(int lines, long pause_ns)
     EXPECT_GE(notices, 1u);
     EXPECT_LE(notices, static_cast<size_t>(sent));
     // Every prompt character is either a regular prompt or ends a notice.
-    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '%')), static_cast<size_t>(lines) + 1 + notices);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '%')),
+              static_cast<size_t>(lines) + 1 + notices);
     return notices;
 }
 
@@ -251,7 +255,8 @@ bool read_until(int fd, std::string &seen, size_t from, const std::string &want,
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (seen.find(want, from) == std::string::npos) {
         clock_gettime(CLOCK_MONOTONIC, &now);
-        double left = seconds - (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
+        double left =
+            seconds - (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
         if (left <= 0)
             return false;
         struct pollfd p = {fd, POLLIN, 0};
@@ -321,7 +326,8 @@ TEST(Minish, OnATerminal)
 
 // ---- Load -----------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Random input with no slash anywhere, so that on an empty PATH every piece
 // fails: short names of any bytes (NULs among them), empty lines, and lines
@@ -491,7 +497,8 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
     EXPECT_EQ(end.vm_size, start.vm_size);
     EXPECT_LE(end.vm_rss, start.vm_rss + 64) << "resident kB grew from " << start.vm_rss;
     printf("descriptors %s; VmSize %ld kB -> %ld kB, VmRSS %ld kB -> %ld kB\n",
-           end.fds == start.fds ? "unchanged" : "changed", start.vm_size, end.vm_size, start.vm_rss, end.vm_rss);
+           end.fds == start.fds ? "unchanged" : "changed", start.vm_size, end.vm_size, start.vm_rss,
+           end.vm_rss);
 }
 
 // A long run of real commands with hundreds of interrupts.

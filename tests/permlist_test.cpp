@@ -4,8 +4,8 @@
 #include "harness.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -17,12 +17,14 @@ using harness::exited;
 using harness::killed;
 using harness::run_lines;
 
-namespace {
+namespace
+{
 
 const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
 
-harness::Result permlist(const std::vector<std::string> &args, size_t max_lines = SIZE_MAX,
-                         const std::function<void()> &setup = [] {})
+harness::Result permlist(
+    const std::vector<std::string> &args, size_t max_lines = SIZE_MAX,
+    const std::function<void()> &setup = [] {})
 {
     std::vector<std::string> argv = {"permlist"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -49,7 +51,10 @@ std::string factorial(int n)
     return s;
 }
 
-std::string header(int n) { return "1 " + std::to_string(n) + " " + factorial(n) + COMMENT; }
+std::string header(int n)
+{
+    return "1 " + std::to_string(n) + " " + factorial(n) + COMMENT;
+}
 
 std::string order_line(const std::vector<int> &order)
 {
@@ -80,7 +85,8 @@ TEST(Permlist, WholeOutputsForSmallCounts)
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"-n", "3"}, "1 3 6" + COMMENT + "0: 0 1 2 \n0: 0 2 1 \n0: 1 0 2 \n0: 1 2 0 \n0: 2 0 1 \n0: 2 1 0 \n"},
+        {{"-n", "3"},
+         "1 3 6" + COMMENT + "0: 0 1 2 \n0: 0 2 1 \n0: 1 0 2 \n0: 1 2 0 \n0: 2 0 1 \n0: 2 1 0 \n"},
         {{"-n", "2"}, "1 2 2" + COMMENT + "0: 0 1 \n0: 1 0 \n"},
         {{"-n", "1"}, "1 1 1" + COMMENT + "0: 0 \n"},
         {{"-n", "0"}, "1 0 1" + COMMENT + "0: \n"},
@@ -284,7 +290,8 @@ TEST(Permlist, BrokenPipe)
     // With SIGPIPE ignored, the failed write is reported at once.
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    auto r = run_lines(PERMLIST_BIN, {"permlist", "-n", "12"}, 2, [] { signal(SIGPIPE, SIG_IGN); }, 5);
+    auto r = run_lines(
+        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, [] { signal(SIGPIPE, SIG_IGN); }, 5);
     clock_gettime(CLOCK_MONOTONIC, &end);
     EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
     EXPECT_TRUE(exited(r, 1)) << r.status;
@@ -348,9 +355,10 @@ Verdict judge(const std::vector<std::string> &args)
 
 std::vector<std::string> random_args(std::mt19937 &rng)
 {
-    static const char *const tokens[] = {"-n", "--", "-", "-x", "-nn", "-n-5", " 12", "+3", "\t-4",
-                                         "99999999999", "-2147483648", "-2147483649", "4294967296",
-                                         "10000", "10001", "0", "abc", "7q", "-n3", "-n 4", "-nx", "--n"};
+    static const char *const tokens[] = {
+        "-n",   "--",          "-",           "-x",          "-nn",        "-n-5",  " 12",   "+3",
+        "\t-4", "99999999999", "-2147483648", "-2147483649", "4294967296", "10000", "10001", "0",
+        "abc",  "7q",          "-n3",         "-n 4",        "-nx",        "--n"};
     std::vector<std::string> args;
     size_t count = rng() % 7;
     for (size_t i = 0; i < count; i++) {
