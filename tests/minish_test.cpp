@@ -457,7 +457,7 @@ bool wait_lines(const std::string &path, size_t lines, double seconds)
 TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
 {
     std::string dir = harness::make_temp_dir();
-    std::string warmup = random_lines(200, 1), rest = random_lines(10000, 2);
+    std::string warmup = random_lines(200, 1), rest = random_lines(19800, 2);
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
     pid_t pid = fork();

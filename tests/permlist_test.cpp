@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -324,7 +325,7 @@ struct Verdict {
 
 Verdict judge(const std::vector<std::string> &args)
 {
-    const std::string *value = nullptr;
+    std::optional<std::string> value;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &a = args[i];
         if (a == "--" || a.size() < 2 || a[0] != '-')
@@ -332,19 +333,16 @@ Verdict judge(const std::vector<std::string> &args)
         for (size_t j = 1; j < a.size(); j++) {
             if (a[j] != 'n')
                 return {false, std::string("permlist: invalid option -- '") + a[j] + "'\n", 0};
-            if (j + 1 < a.size()) {
-                static std::string joined;
-                joined = a.substr(j + 1);
-                value = &joined;
-            } else if (i + 1 < args.size()) {
-                value = &args[++i];
-            } else {
+            if (j + 1 < a.size())
+                value = a.substr(j + 1);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
                 return {false, "permlist: option requires an argument -- 'n'\n", 0};
-            }
             break;
         }
     }
-    if (value == nullptr)
+    if (!value)
         return {true, "", 5};
     errno = 0;
     long long n = strtoll(value->c_str(), nullptr, 10);
