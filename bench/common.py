@@ -34,8 +34,9 @@ def wall(cmd):
     return time.perf_counter() - start
 
 
-def pairs(a, b, runs, warmup=1):
-    """Runs a and b in turn; returns the medians of a, of b and of a/b."""
+def pairs(a, b, runs, warmup=1, show=False):
+    """Runs a and b in turn; returns the medians of a, of b and of a/b. With
+    show, prints the ratio of each pair."""
     for _ in range(warmup):
         wall(a)
         wall(b)
@@ -44,6 +45,8 @@ def pairs(a, b, runs, warmup=1):
         ta.append(wall(a))
         tb.append(wall(b))
     ratios = [x / y for x, y in zip(ta, tb)]
+    if show:
+        print("pair ratios:", " ".join(f"{r:.3f}" for r in ratios))
     return statistics.median(ta), statistics.median(tb), statistics.median(ratios)
 
 

@@ -233,6 +233,7 @@ static size_t line_len;
 static size_t width;         // 32 or 64 for short lines, 0 for long ones
 static size_t stride;        // bytes between two tails of a table
 static char *head;           // node number and prefix packets
+static size_t *offset;       // where each prefix packet starts in head
 static char *tails;          // the table for a group, when tables aren't kept
 static uint32_t *tail_index; // per set of remaining packets: table number, or 0
 static char *tail_pool;      // the kept tables
@@ -332,7 +333,6 @@ VECTOR_CLONES static void makePermutation(int *order, int depth)
     const int orders = arrange_tail(k);
 
     // The head is kept rendered; offset[i] is where prefix packet i starts.
-    size_t *offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * (static_cast<size_t>(fixed) + 1)));
     memcpy(head, node, node_len);
     offset[0] = node_len;
     int changed = 0; // the first prefix position to render again
@@ -370,7 +370,6 @@ VECTOR_CLONES static void makePermutation(int *order, int depth)
         std::reverse(order + i + 1, order + n);
         changed = i;
     }
-    free(offset);
 }
 
 // ---- Command line ---------------------------------------------------------
@@ -449,6 +448,7 @@ int main(int argc, char **argv)
         tails = static_cast<char *>(xmalloc(table + SLACK));
     }
     head = static_cast<char *>(xmalloc(std::max<size_t>(line_len, 64) + SLACK));
+    offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * (count + 1)));
 
     // Room for a block, plus the group or line that may overrun it.
     size_t limbs = factorial_limbs(n);
@@ -472,6 +472,7 @@ int main(int argc, char **argv)
     free(tail_index);
     free(tail_pool);
     free(head);
+    free(offset);
     free(out_buf);
     return 0;
 }
