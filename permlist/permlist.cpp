@@ -247,9 +247,11 @@ static void render_tails(char *dst, const int *rest, int count, int orders, size
     for (int j = 0; j < orders; j++) {
         char *p = dst + static_cast<size_t>(j) * stride + at;
         for (int t = 0; t < count; t++) {
-            // Exact copies: a wider one would run into the next slot.
+            // An eight-byte copy runs past the packet's text only with the
+            // zeros that pad its slot, onto bytes that are zero or are
+            // written next.
             const Packet &pk = packets[rest[tail_order[j][t]]];
-            memcpy(p, pk.text, pk.len);
+            memcpy(p, pk.text, 8);
             p += pk.len;
         }
         *p = '\n';
@@ -340,9 +342,11 @@ VECTOR_CLONES static void makePermutation(int *order, int depth)
         for (int t = changed; t < fixed; t++)
             offset[t + 1] = offset[t] + packets[order[t]].len;
         render(head + offset[changed], order + changed, fixed - changed);
+        // A short line's head must be zero past its end, where the tail is
+        // OR'ed in; one fixed-size store clears what a longer head left.
         size_t hlen = offset[fixed];
         if (width != 0)
-            memset(head + hlen, 0, width - hlen);
+            memset(head + hlen, 0, 64);
 
         const char *table = tails_for(order + fixed, k, orders, hlen);
         if (width != 0 && out_pos + static_cast<size_t>(orders) * line_len > out_limit)
@@ -443,7 +447,7 @@ int main(int argc, char **argv)
         tail_index = static_cast<uint32_t *>(calloc(size_t{1} << count, sizeof(uint32_t)));
         if (tail_index == nullptr)
             fail("%s", strerror(ENOMEM));
-        tail_pool = static_cast<char *>(xmalloc(sets * table));
+        tail_pool = static_cast<char *>(xmalloc(sets * table + SLACK));
     } else {
         tails = static_cast<char *>(xmalloc(table + SLACK));
     }
