@@ -266,6 +266,7 @@ template <size_t W> static void emit_short(const char *table, int orders)
     vec h;
     memcpy(&h, head, W);
     char *p = out_pos;
+#pragma GCC unroll 4
     for (int j = 0; j < orders; j++) {
         vec t;
         memcpy(&t, table + static_cast<size_t>(j) * W, W);
@@ -359,8 +360,22 @@ VECTOR_CLONES static void makePermutation(int *order, int depth)
             emit_long(table, hlen, orders);
 
         // Step to the next group: the next order of the prefix, with the
-        // remaining packets ascending. It is the next permutation of the
-        // whole order once the tail stands in its last (descending) order.
+        // remaining packets ascending. Mostly only the last prefix packet
+        // changes: it becomes the smallest remaining packet above it, and the
+        // packet it gives back keeps the remaining ones ascending.
+        int *rest = order + fixed;
+        if (fixed > depth) {
+            int m = 0;
+            while (m < k && rest[m] < order[fixed - 1])
+                m++;
+            if (m < k) {
+                std::swap(order[fixed - 1], rest[m]);
+                changed = fixed - 1;
+                continue;
+            }
+        }
+        // Otherwise it is the next permutation of the whole order once the
+        // tail stands in its last (descending) order.
         std::reverse(order + fixed, order + n);
         int i = fixed - 1;
         while (i >= depth && order[i] > order[i + 1])
