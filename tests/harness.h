@@ -1,8 +1,11 @@
 // Running the programs under test as a user would: standard input from a
 // pipe or a regular file, standard output and error captured whole, and the
-// raw wait status kept for exact checks.
+// raw wait status kept for exact checks. Every wait has a deadline inside the
+// test's time budget and every read a byte limit; passing either fails the
+// test with a message that says what was awaited.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +13,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +30,8 @@ enum class Input { Pipe, File };
 struct Result {
     std::string out;
     std::string err;
-    int status = -1; // raw wait status
-    bool timed_out = false;
+    int status = -1;        // raw wait status
+    bool timed_out = false; // a deadline or byte limit was passed: the test has failed
 };
 
 inline bool exited(const Result &r, int code)
@@ -38,7 +44,53 @@ inline bool killed(const Result &r, int sig)
     return !r.timed_out && WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig;
 }
 
-inline std::string read_file(const std::string &path)
+// All the waits of one test together get this long, well inside the 300 s
+// after which CTest kills a test without a word.
+constexpr double TEST_BUDGET = 240;
+
+// The most that a captured stream may hold. Programs that write to a file
+// are stopped just past it (RLIMIT_FSIZE), so a runaway writer neither fills
+// the disk nor the test's memory.
+constexpr size_t OUTPUT_LIMIT = 64 << 20;
+
+inline double seconds_since(const struct timespec &start)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) +
+           static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// How long a wait that asks for `seconds` may take: no more than what is
+// left of the running test's budget, which starts at its first wait.
+inline double allowed(double seconds)
+{
+    static const testing::TestInfo *test = nullptr;
+    static struct timespec start;
+    const testing::TestInfo *current = testing::UnitTest::GetInstance()->current_test_info();
+    if (current != test) {
+        test = current;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+    }
+    return std::max(0.0, std::min(seconds, TEST_BUDGET - seconds_since(start)));
+}
+
+// "12.5 s", for a failure message about a wait that was allowed `seconds`.
+inline std::string in_seconds(double seconds)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+inline void limit_file_size(size_t max_bytes = OUTPUT_LIMIT)
+{
+    struct rlimit rl = {max_bytes + 1, max_bytes + 1};
+    setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+// Reads at most max_bytes of the file; a longer file fails the test.
+inline std::string read_file(const std::string &path, size_t max_bytes = OUTPUT_LIMIT)
 {
     std::string data;
     FILE *f = fopen(path.c_str(), "rb");
@@ -46,9 +98,13 @@ inline std::string read_file(const std::string &path)
         return data;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    while (data.size() <= max_bytes && (n = fread(buf, 1, sizeof buf, f)) > 0)
         data.append(buf, n);
     fclose(f);
+    if (data.size() > max_bytes) {
+        ADD_FAILURE() << path << " holds more than the " << max_bytes << " bytes expected at most";
+        data.resize(max_bytes);
+    }
     return data;
 }
 
@@ -88,19 +144,38 @@ inline void remove_dir(const std::string &dir)
         fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
 
-// Waits for pid for at most `seconds`; kills it when the time is up.
-inline int wait_for(pid_t pid, double seconds, bool *timed_out)
+// Polls `done` every pause_ns until it holds, for at most `seconds`; when
+// the time is up, the test fails saying what was awaited.
+inline bool wait_until(const std::function<bool()> &done, double seconds, const std::string &what,
+                       long pause_ns = 1000000)
 {
-    struct timespec start, now, pause = {0, 1000000};
+    struct timespec start, pause = {0, pause_ns};
     clock_gettime(CLOCK_MONOTONIC, &start);
+    seconds = allowed(seconds);
+    while (!done()) {
+        if (seconds_since(start) > seconds) {
+            ADD_FAILURE() << "waited " << in_seconds(seconds) << " for " << what;
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+// Waits for pid, which is `what`, to end, for at most `seconds`; when the
+// time is up, the test fails and the process is killed.
+inline int wait_for(pid_t pid, double seconds, bool *timed_out, const std::string &what)
+{
+    struct timespec start, pause = {0, 1000000};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    seconds = allowed(seconds);
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid)
             return status;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        double elapsed = static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
-        if (elapsed > seconds) {
+        if (seconds_since(start) > seconds) {
+            ADD_FAILURE() << what << " did not end within " << in_seconds(seconds) << "; killed";
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             *timed_out = true;
@@ -111,9 +186,11 @@ inline int wait_for(pid_t pid, double seconds, bool *timed_out)
 }
 
 // Runs argv[0] (a path) with the given input. `env` replaces the environment
-// when it is not empty.
+// when it is not empty. Either stream holding more than max_bytes fails the
+// test.
 inline Result run(const std::vector<std::string> &argv, const std::string &input, Input kind,
-                  const std::vector<std::string> &env = {}, double seconds = 60)
+                  const std::vector<std::string> &env = {}, double seconds = 60,
+                  size_t max_bytes = OUTPUT_LIMIT)
 {
     std::string dir = make_temp_dir();
     std::string in_path = dir + "/in", out_path = dir + "/out", err_path = dir + "/err";
@@ -149,6 +226,7 @@ inline Result run(const std::vector<std::string> &argv, const std::string &input
         dup2(err, 2);
         for (int fd = 3; fd < 1024; fd++)
             close(fd);
+        limit_file_size(max_bytes);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         std::vector<char *> args, envp;
@@ -170,13 +248,13 @@ inline Result run(const std::vector<std::string> &argv, const std::string &input
     }
 
     Result r;
-    r.status = wait_for(pid, seconds, &r.timed_out);
+    r.status = wait_for(pid, seconds, &r.timed_out, argv[0]);
     if (writer > 0) {
         kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
     }
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    r.out = read_file(out_path, max_bytes);
+    r.err = read_file(err_path, max_bytes);
     remove_dir(dir);
     return r;
 }
@@ -194,23 +272,27 @@ inline Result run_fn(const std::function<void()> &fn, bool merged = false)
         int err = merged ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        limit_file_size();
         fn();
         fflush(nullptr);
         _exit(0);
     }
     Result r;
-    r.status = wait_for(pid, 30, &r.timed_out);
+    r.status = wait_for(pid, 30, &r.timed_out, "the child running the function");
     r.out = read_file(out_path);
     r.err = merged ? std::string() : read_file(err_path);
     remove_dir(dir);
     return r;
 }
 
-// Runs the program at `path`, given argv, with standard output a pipe, reads at most `max_lines` lines
-// of it and closes the pipe, as a reader that stops early does. `setup` runs
-// in the child just before the program starts (limits, signal dispositions).
+// Runs the program at `path`, given argv, with standard output a pipe, and
+// reads it until `max_lines` lines have come, or the end of the output when
+// max_lines is SIZE_MAX; then closes the pipe, as a reader that stops early
+// does. More than `max_bytes` of output, or no end within `seconds`, fails
+// the test and kills the program. `setup` runs in the child just before the
+// program starts (limits, signal dispositions).
 inline Result run_lines(
-    const std::string &path, const std::vector<std::string> &argv, size_t max_lines,
+    const std::string &path, const std::vector<std::string> &argv, size_t max_lines, size_t max_bytes,
     const std::function<void()> &setup = [] {}, double seconds = 60)
 {
     std::string dir = make_temp_dir();
@@ -227,6 +309,7 @@ inline Result run_lines(
         dup2(err, 2);
         for (int fd = 3; fd < 1024; fd++)
             close(fd);
+        limit_file_size();
         signal(SIGPIPE, SIG_DFL);
         setup();
         std::vector<char *> args;
@@ -238,9 +321,24 @@ inline Result run_lines(
     }
     close(pipefd[1]);
     Result r;
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    seconds = allowed(seconds);
+    auto awaited = [&] {
+        return max_lines == SIZE_MAX ? "the end of the output of " + argv[0]
+                                     : std::to_string(max_lines) + " lines from " + argv[0];
+    };
     size_t lines = 0;
     char buf[65536];
     while (lines < max_lines) {
+        double left = seconds - seconds_since(start);
+        struct pollfd p = {pipefd[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) == 0) {
+            ADD_FAILURE() << "waited " << in_seconds(seconds) << " for " << awaited() << ", got "
+                          << r.out.size() << " bytes in " << lines << " lines; killed";
+            r.timed_out = true;
+            break;
+        }
         ssize_t n = read(pipefd[0], buf, sizeof buf);
         if (n <= 0)
             break;
@@ -249,9 +347,22 @@ inline Result run_lines(
             if (buf[i] == '\n')
                 lines++;
         }
+        if (r.out.size() > max_bytes) {
+            ADD_FAILURE() << "more than " << max_bytes << " bytes came while waiting for " << awaited()
+                          << " (" << lines << " newlines among them); killed";
+            r.out.resize(max_bytes);
+            r.timed_out = true;
+            break;
+        }
     }
     close(pipefd[0]);
-    r.status = wait_for(pid, seconds, &r.timed_out);
+    if (r.timed_out) {
+        // Failed already: the program is ended, whatever it is doing.
+        kill(pid, SIGKILL);
+        waitpid(pid, &r.status, 0);
+    } else {
+        r.status = wait_for(pid, std::max(1.0, seconds - seconds_since(start)), &r.timed_out, argv[0]);
+    }
     r.err = read_file(err_path);
     remove_dir(dir);
     return r;

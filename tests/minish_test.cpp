@@ -75,6 +75,22 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
     _exit(126);
 }
 
+// Starts the runner on the given standard descriptors, nothing else open.
+pid_t spawn_minish(int in, int out, int err, const std::vector<std::string> &env)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
+        harness::limit_file_size();
+        exec_minish(env);
+    }
+    return pid;
+}
+
 harness::Result minish(const std::string &input, Input kind, const std::vector<std::string> &extra = {})
 {
     return run({MINISH_BIN}, input, kind, runner_env(extra));
@@ -202,25 +218,32 @@ size_t interrupt_storm(int lines, long pause_ns)
     for (int i = 0; i < lines; i++)
         input += i % 2 ? "mark\n" : "/bin/true\n";
     harness::write_file(dir + "/in", input);
+    int in = open((dir + "/in").c_str(), O_RDONLY);
+    int out_fd = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = spawn_minish(in, out_fd, err_fd, runner_env());
+    close(in);
+    close(out_fd);
+    close(err_fd);
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open((dir + "/in").c_str(), O_RDONLY);
-        int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        exec_minish(runner_env());
-    }
     int status = 0, sent = 0;
-    struct timespec pause = {0, pause_ns};
-    while (!catches_sigint(pid) && waitpid(pid, &status, WNOHANG) == 0)
-        nanosleep(&pause, nullptr);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (kill(pid, SIGINT) == 0)
-            sent++;
-        nanosleep(&pause, nullptr);
+    bool ended = false;
+    auto reaped = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    harness::wait_until([&] { return catches_sigint(pid) || (ended = reaped()); }, 30,
+                        "the runner to install its SIGINT handler", pause_ns);
+    if (!ended)
+        ended = harness::wait_until(
+            [&] {
+                if (reaped())
+                    return true;
+                if (kill(pid, SIGINT) == 0)
+                    sent++;
+                return false;
+            },
+            120, "the runner to run " + std::to_string(lines) + " lines under interrupts", pause_ns);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
     std::string out = harness::read_file(dir + "/out"), err = harness::read_file(dir + "/err");
     harness::remove_dir(dir);
@@ -248,16 +271,15 @@ TEST(Minish, InterruptStormLosesNoLine)
 // ---- A real terminal ----------------------------------------------------
 
 // Reads from the terminal until `want` has appeared in what was read since
-// `from`, or the time is up.
+// `from`, or the time is up, or far more than a session prints has come.
 bool read_until(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10)
 {
-    struct timespec start, now;
+    struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
+    seconds = harness::allowed(seconds);
     while (seen.find(want, from) == std::string::npos) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        double left =
-            seconds - (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
-        if (left <= 0)
+        double left = seconds - harness::seconds_since(start);
+        if (left <= 0 || seen.size() > 65536)
             return false;
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
@@ -316,7 +338,7 @@ TEST(Minish, OnATerminal)
     // End of input at the prompt ends the runner with status 0.
     ASSERT_EQ(write(master, "\x04", 1), 1);
     bool timed_out = false;
-    int status = harness::wait_for(pid, 10, &timed_out);
+    int status = harness::wait_for(pid, 10, &timed_out, "the runner after Ctrl-D");
     close(master);
     EXPECT_FALSE(timed_out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -389,21 +411,23 @@ TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
     std::string empty = harness::make_temp_dir();
     std::string input = random_lines(20000, 20261218);
     size_t expected = pieces(input);
+    // Standard output is a regular file here, buffered in blocks of its own
+    // st_blksize; the harness writes it on the temporary folder.
+    struct stat st;
+    ASSERT_EQ(stat(empty.c_str(), &st), 0);
+    size_t want_prompts = prompts(expected, static_cast<size_t>(st.st_blksize));
+    // Room for all the prompts, or for every piece in a report.
+    size_t limit = std::max(want_prompts, input.size() + 64 * expected);
     for (Input kind : {Input::Pipe, Input::File}) {
         SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
-        auto r = run({MINISH_BIN}, input, kind, {"PATH=" + empty}, 600);
+        auto r = run({MINISH_BIN}, input, kind, {"PATH=" + empty}, 110, limit);
         ASSERT_TRUE(exited(r, 0)) << r.status;
         size_t reports = 0, at = 0;
         for (size_t nl; (nl = r.err.find('\n', at)) != std::string::npos; at = nl + 1, reports++)
             ASSERT_EQ(r.err.compare(at, 18, "couldn't execute: "), 0) << "report " << reports;
         EXPECT_EQ(at, r.err.size()) << "a report without its newline";
         EXPECT_EQ(reports, expected);
-        // Standard output was a regular file here, buffered in blocks of
-        // its own st_blksize; the harness writes it on the temporary folder.
-        struct stat st;
-        ASSERT_EQ(stat(empty.c_str(), &st), 0);
-        EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '%')),
-                  prompts(expected, static_cast<size_t>(st.st_blksize)));
+        EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '%')), want_prompts);
         EXPECT_EQ(r.out.find_first_not_of('%'), std::string::npos);
         printf("%zu bytes of input, %zu pieces, %zu reports, %zu prompt characters\n", input.size(), expected,
                reports, r.out.size());
@@ -438,59 +462,77 @@ Holdings holdings(pid_t pid)
     return h;
 }
 
-// Waits until the file at path holds `lines` newlines.
-bool wait_lines(const std::string &path, size_t lines, double seconds)
+// The runner under load: its input and its standard error are pipes that
+// only the test holds, so nothing else on the machine can take away what
+// the test waits for.
+struct Load {
+    pid_t pid;
+    int input;          // the write end, set not to block
+    int errors;         // the read end, set not to block
+    size_t reports = 0; // lines read from standard error so far
+};
+
+// Writes all of data into the runner's input while counting its reports,
+// until both the data is taken and `reports` reports have come in all. Fails
+// saying what it awaited when the time is up or the runner ends first.
+bool pump(Load &load, const std::string &data, size_t reports, double seconds, const std::string &what)
 {
-    struct timespec start, now, pause = {0, 2000000};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        std::string data = harness::read_file(path);
-        if (static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) >= lines)
-            return true;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (static_cast<double>(now.tv_sec - start.tv_sec) > seconds)
-            return false;
-        nanosleep(&pause, nullptr);
-    }
+    size_t fed = 0;
+    bool refused = false, ended = false;
+    auto complete = [&] { return fed == data.size() && load.reports >= reports; };
+    bool done = harness::wait_until(
+        [&] {
+            ssize_t n;
+            while (fed < data.size() && (n = write(load.input, data.data() + fed, data.size() - fed)) > 0)
+                fed += static_cast<size_t>(n);
+            refused = fed < data.size() && errno != EAGAIN;
+            char buf[65536];
+            while ((n = read(load.errors, buf, sizeof buf)) > 0)
+                load.reports += static_cast<size_t>(std::count(buf, buf + n, '\n'));
+            ended = n == 0;
+            return complete() || refused || ended;
+        },
+        seconds, what);
+    if (done && !complete())
+        ADD_FAILURE() << "the runner " << (refused ? "refused its input" : "ended") << " during " << what
+                      << ", after " << fed << " of " << data.size() << " bytes and " << load.reports << " of "
+                      << reports << " reports";
+    return done && complete();
 }
 
 TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
 {
     std::string dir = harness::make_temp_dir();
     std::string warmup = random_lines(200, 1), rest = random_lines(19800, 2);
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open("/dev/null", O_WRONLY);
-        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(pipefd[0], 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (int fd = 3; fd < 1024; fd++)
-            close(fd);
-        std::vector<std::string> env = runner_env();
-        env[0] = "PATH=" + dir;
-        exec_minish(env);
+    int in[2], err[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(err), 0);
+    int null = open("/dev/null", O_WRONLY);
+    std::vector<std::string> env = runner_env();
+    env[0] = "PATH=" + dir;
+    Load load = {spawn_minish(in[0], null, err[1], env), in[1], err[0]};
+    close(in[0]);
+    close(err[1]);
+    close(null);
+    fcntl(load.input, F_SETFL, O_NONBLOCK);
+    fcntl(load.errors, F_SETFL, O_NONBLOCK);
+    // A runner that ends early must fail the feeding, not kill the test.
+    void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
+
+    Holdings start, end;
+    bool loaded = pump(load, warmup, pieces(warmup), 30, "the first 200 lines");
+    if (loaded) {
+        start = holdings(load.pid);
+        loaded = pump(load, rest, pieces(warmup) + pieces(rest), 150, "the other 19,800 lines");
+        end = holdings(load.pid);
     }
-    close(pipefd[0]);
-    auto feed = [&](const std::string &data) {
-        for (size_t done = 0; done < data.size();) {
-            ssize_t n = write(pipefd[1], data.data() + done, data.size() - done);
-            ASSERT_GT(n, 0);
-            done += static_cast<size_t>(n);
-        }
-    };
-    feed(warmup);
-    ASSERT_TRUE(wait_lines(dir + "/err", pieces(warmup), 120));
-    Holdings start = holdings(pid);
-    feed(rest);
-    ASSERT_TRUE(wait_lines(dir + "/err", pieces(warmup) + pieces(rest), 600));
-    Holdings end = holdings(pid);
-    close(pipefd[1]);
+    close(load.input);
+    close(load.errors);
+    signal(SIGPIPE, old_sigpipe);
     bool timed_out = false;
-    int status = harness::wait_for(pid, 60, &timed_out);
+    int status = harness::wait_for(load.pid, 20, &timed_out, "the runner at the end of its input");
     harness::remove_dir(dir);
+    ASSERT_TRUE(loaded);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(end.fds, start.fds);

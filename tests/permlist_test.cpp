@@ -23,13 +23,16 @@ namespace
 
 const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
 
+// Room for the header and a few lines at the largest count.
+constexpr size_t FEW_LINES = 1 << 20;
+
 harness::Result permlist(
-    const std::vector<std::string> &args, size_t max_lines = SIZE_MAX,
+    const std::vector<std::string> &args, size_t max_lines = SIZE_MAX, size_t max_bytes = FEW_LINES,
     const std::function<void()> &setup = [] {})
 {
     std::vector<std::string> argv = {"permlist"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_lines(PERMLIST_BIN, argv, max_lines, setup);
+    return run_lines(PERMLIST_BIN, argv, max_lines, max_bytes, setup);
 }
 
 // N factorial in decimal, by digit arithmetic of its own.
@@ -110,8 +113,8 @@ TEST(Permlist, EveryOrderMatchesAnIndependentEnumeration)
 {
     for (int n = 1; n <= 10; n++) {
         SCOPED_TRACE(n);
-        auto r = permlist({"-n", std::to_string(n)});
         std::string want = expected(n);
+        auto r = permlist({"-n", std::to_string(n)}, SIZE_MAX, want.size());
         ASSERT_EQ(r.out.size(), want.size());
         EXPECT_TRUE(r.out == want);
         EXPECT_TRUE(exited(r, 0)) << r.status;
@@ -139,6 +142,20 @@ TEST(Permlist, ExactCountsAndFirstOrdersForLargeCounts)
     }
 }
 
+// The header and the first `orders` order lines for n packets.
+std::string first_orders(int n, size_t orders)
+{
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        order[static_cast<size_t>(i)] = i;
+    std::string s = header(n);
+    for (size_t i = 0; i < orders; i++) {
+        s += order_line(order);
+        std::next_permutation(order.begin(), order.end());
+    }
+    return s;
+}
+
 // Lines are built three ways by their length: up to 32 bytes, up to 64, and
 // longer; and the first two keep their tail tables or not by the count. A
 // long stretch of output from each, across the places where the layout of
@@ -148,15 +165,8 @@ TEST(Permlist, OrdersStayExactOnEveryLineLayout)
     for (int n : {11, 13, 15, 30}) {
         SCOPED_TRACE(n);
         const size_t lines = 200000;
-        auto r = permlist({"-n", std::to_string(n)}, lines + 1);
-        std::vector<int> order(static_cast<size_t>(n));
-        for (int i = 0; i < n; i++)
-            order[static_cast<size_t>(i)] = i;
-        std::string want = header(n);
-        for (size_t i = 0; i < lines; i++) {
-            want += order_line(order);
-            std::next_permutation(order.begin(), order.end());
-        }
+        std::string want = first_orders(n, lines);
+        auto r = permlist({"-n", std::to_string(n)}, lines + 1, want.size());
         EXPECT_TRUE(r.out == want);
     }
 }
@@ -236,24 +246,25 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
         EXPECT_TRUE(exited(r, 1)) << r.status;
     }
     // The name in the report is the one the program was invoked by.
-    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX);
+    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX, FEW_LINES);
     EXPECT_EQ(r.err, "./gen: packet count out of range: 20000\n");
 }
 
-// Standard output to something that refuses the data.
-harness::Result permlist_to(const char *path, const std::vector<std::string> &args, bool close_stdout = false)
+// Starts the program with standard output on the descriptor `out` (closed
+// when out is -1) and standard error into the file err_path; returns its
+// process id.
+pid_t start_permlist(const std::vector<std::string> &args, int out, const std::string &err_path)
 {
-    std::string dir = harness::make_temp_dir();
     pid_t pid = fork();
     if (pid == 0) {
-        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
-        if (close_stdout) {
+        if (out < 0)
             close(1);
-        } else {
-            int out = open(path, O_WRONLY);
+        else
             dup2(out, 1);
-        }
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
         std::vector<char *> argv = {const_cast<char *>("permlist")};
         for (const auto &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -261,9 +272,20 @@ harness::Result permlist_to(const char *path, const std::vector<std::string> &ar
         execv(PERMLIST_BIN, argv.data());
         _exit(126);
     }
+    return pid;
+}
+
+// Standard output to something that refuses the data.
+harness::Result permlist_to(const char *path, const std::vector<std::string> &args, bool close_stdout = false)
+{
+    std::string dir = harness::make_temp_dir();
+    int out = close_stdout ? -1 : open(path, O_WRONLY);
+    pid_t pid = start_permlist(args, out, dir + "/err");
+    if (out >= 0)
+        close(out);
     harness::Result r;
-    r.status = harness::wait_for(pid, 30, &r.timed_out);
-    r.err = harness::read_file(dir + "/err");
+    r.status = harness::wait_for(pid, 30, &r.timed_out, "permlist writing to a refusing output");
+    r.err = harness::read_file(dir + "/err", FEW_LINES);
     harness::remove_dir(dir);
     return r;
 }
@@ -292,7 +314,7 @@ TEST(Permlist, BrokenPipe)
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     auto r = run_lines(
-        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, [] { signal(SIGPIPE, SIG_IGN); }, 5);
+        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, FEW_LINES, [] { signal(SIGPIPE, SIG_IGN); }, 5);
     clock_gettime(CLOCK_MONOTONIC, &end);
     EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
     EXPECT_TRUE(exited(r, 1)) << r.status;
@@ -305,11 +327,12 @@ TEST(Permlist, SmallStackDoesNotMatter)
         struct rlimit rl = {64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_STACK, &rl);
     };
-    auto r = permlist({"-n", "10000"}, 2, small_stack);
+    auto r = permlist({"-n", "10000"}, 2, FEW_LINES, small_stack);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), header(10000));
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 12), "0: 0 1 2 3 4");
-    auto whole = permlist({"-n", "8"}, SIZE_MAX, small_stack);
-    EXPECT_TRUE(whole.out == expected(8));
+    std::string want = expected(8);
+    auto whole = permlist({"-n", "8"}, SIZE_MAX, want.size(), small_stack);
+    EXPECT_TRUE(whole.out == want);
     EXPECT_TRUE(exited(whole, 0)) << whole.status;
 }
 
@@ -438,14 +461,14 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
     // The smallest limit at which the program starts at all.
     rlim_t base = 0;
     for (rlim_t kb = 1024; kb <= 65536 && base == 0; kb += 256)
-        if (exited(permlist({"-n", "0"}, SIZE_MAX, limited(kb)), 0))
+        if (exited(permlist({"-n", "0"}, SIZE_MAX, FEW_LINES, limited(kb)), 0))
             base = kb;
     ASSERT_NE(base, 0u);
     int reports = 0, works = 0;
     for (rlim_t kb = base; kb <= base + 32768; kb += 2048) {
         for (int n : {5, 12, 13, 10000}) {
             SCOPED_TRACE(testing::Message() << kb << " kB, -n " << n);
-            auto r = permlist({"-n", std::to_string(n)}, 2, limited(kb));
+            auto r = permlist({"-n", std::to_string(n)}, 2, FEW_LINES, limited(kb));
             if (exited(r, 1)) {
                 EXPECT_EQ(r.out, "");
                 EXPECT_EQ(r.err, std::string("permlist: ") + strerror(ENOMEM) + "\n");
