@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <vector>
 
 using harness::exited;
@@ -171,6 +173,64 @@ TEST(Permlist, OrdersStayExactOnEveryLineLayout)
     }
 }
 
+// The length of an order line for n packets, worked out from the digits.
+size_t line_length(int n)
+{
+    size_t len = 3 + 1; // "0: " and the newline
+    for (int i = 0; i < n; i++)
+        len += std::to_string(i).size() + 1;
+    return len;
+}
+
+// Where two outputs first part, for a failure message.
+std::string first_difference(const std::string &got, const std::string &want)
+{
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        at++;
+    size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
+    auto line = [&](const std::string &s) {
+        return line_start >= s.size() ? std::string("(end)")
+                                      : s.substr(line_start, s.find('\n', line_start) - line_start);
+    };
+    return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
+           std::to_string(
+               std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
+           " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
+}
+
+// A line's layout follows from its length, at lengths where it changes that
+// are the implementation's own. So: the first thousands of orders (dozens of
+// groups, several positions turning over) of every count from 11 to 100,
+// lines of 27 to 294 bytes; the first orders of the counts whose lines
+// straddle each power of two from 512 bytes up, and of those where the
+// numbers gain a digit; all against an independent enumeration. Counts up
+// to 10 are checked whole above.
+TEST(Permlist, FirstOrdersAreExactAtEveryLineLength)
+{
+    std::vector<std::pair<int, size_t>> runs; // count, orders
+    for (int n = 11; n <= 100; n++)
+        runs.push_back({n, 3000});
+    size_t edge = 512, len = line_length(100);
+    for (int n = 101; n <= 10000; n++) {
+        len += std::to_string(n - 1).size() + 1; // now line_length(n)
+        if (len > edge) {
+            runs.push_back({n - 1, 250});
+            runs.push_back({n, 250});
+            edge *= 2;
+        }
+    }
+    for (int n : {999, 1000, 9999, 10000})
+        runs.push_back({n, 250});
+    for (const auto &[n, orders] : runs) {
+        SCOPED_TRACE(testing::Message() << "-n " << n << ", lines of " << line_length(n) << " bytes");
+        std::string want = first_orders(n, orders);
+        auto r = permlist({"-n", std::to_string(n)}, orders + 1, want.size());
+        EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(Permlist, OptionForms)
 {
     const struct {
@@ -237,8 +297,8 @@ TEST(Permlist, BadOptionsGiveTheParsersDiagnosticAndNoOutput)
 
 TEST(Permlist, CountsOutOfRangeAreRefused)
 {
-    for (const char *value : {"10001", "2147483647", "2147483648", "-2147483649", "99999999999999999999999",
-                              " +10001x", "-99999999999999999999"}) {
+    for (const char *value : {"10001", "2147483647", "2147483648", "-2147483649", "-21474836480",
+                              "99999999999999999999999", " +10001x", "-99999999999999999999"}) {
         SCOPED_TRACE(value);
         auto r = permlist({"-n", value});
         EXPECT_EQ(r.out, "");
@@ -320,6 +380,116 @@ TEST(Permlist, BrokenPipe)
     EXPECT_TRUE(exited(r, 1)) << r.status;
     EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, 1.0);
 }
+
+// Stops and continues are checked on Linux, which says from /proc whether
+// the program is asleep and whose sockets show the EINTR below; elsewhere
+// these tests are not built.
+#ifdef __linux__
+
+// The state letter of a process from /proc: R running, S asleep in a call,
+// T stopped, Z ended.
+char process_state(pid_t pid)
+{
+    std::string stat = harness::read_file("/proc/" + std::to_string(pid) + "/stat", 4096);
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+// Stops the program and lets it go on (Ctrl-Z, then fg) while it is asleep
+// in a write to its full output: the stop ends the write early. Returns
+// false, the test failed, when the program ended or did not get there.
+bool stop_and_continue(pid_t pid)
+{
+    auto event = [pid](int which) {
+        siginfo_t info;
+        info.si_pid = 0;
+        return waitid(P_PID, static_cast<id_t>(pid), &info, which | WNOHANG) == 0 && info.si_pid == pid;
+    };
+    char state = '?';
+    if (!harness::wait_until([&] { return (state = process_state(pid)) == 'S' || state == 'Z'; }, 10,
+                             "permlist to block writing into its full output"))
+        return false;
+    if (state == 'Z') {
+        ADD_FAILURE() << "permlist ended while its output was still to be read";
+        return false;
+    }
+    return kill(pid, SIGSTOP) == 0 &&
+           harness::wait_until([&] { return event(WSTOPPED); }, 10, "permlist to stop") &&
+           kill(pid, SIGCONT) == 0 &&
+           harness::wait_until([&] { return event(WCONTINUED); }, 10, "permlist to go on");
+}
+
+// Reads what the program has written, at most 16 kB; false at the end of
+// the output, or when it would pass `limit` bytes in all (a failure).
+bool read_some(int fd, std::string &out, size_t limit)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    if (!harness::wait_until([&] { return poll(&p, 1, 0) != 0; }, 30, "more output from permlist"))
+        return false;
+    char buf[16384];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > limit) {
+        ADD_FAILURE() << "more output than the " << limit << " bytes expected";
+        return false;
+    }
+    return true;
+}
+
+// A job stopped and continued while it writes into a pipe or a socket that
+// its reader, stopped too, has let fill: the stop ends the blocked write
+// early. A pipe then returns the part it took, a short count; a stream
+// socket with a send timeout returns EINTR when it took nothing, although no
+// handler ran (signal(7)). Every byte must still arrive, with status 0.
+//
+// Each round waits for the program to block, stops and continues it, reads
+// a little and does it again: the second stop finds a write into a pipe
+// that has taken part of its data, and a write into the socket that has
+// taken none.
+TEST(Permlist, StopsAndContinuesMidWriteLoseNothing)
+{
+    const std::string want = expected(9);
+    for (bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "stream socket with a send timeout" : "pipe");
+        int fds[2];
+        if (socket) {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+            struct timeval timeout = {120, 0};
+            ASSERT_EQ(setsockopt(fds[1], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+        } else {
+            ASSERT_EQ(pipe(fds), 0);
+        }
+        std::string dir = harness::make_temp_dir();
+        pid_t pid = start_permlist({"-n", "9"}, fds[1], dir + "/err");
+        close(fds[1]);
+
+        // Four rounds in the first half of the output, while far more than
+        // any pipe or socket holds is still to come.
+        std::string out;
+        size_t next_round = 256 << 10, rounds = 0;
+        while (read_some(fds[0], out, want.size())) {
+            if (rounds < 4 && out.size() >= next_round) {
+                rounds++;
+                next_round += 1 << 20;
+                if (!stop_and_continue(pid) || !read_some(fds[0], out, want.size()) ||
+                    !stop_and_continue(pid))
+                    break;
+            }
+        }
+        close(fds[0]);
+        harness::Result r;
+        r.status = harness::wait_for(pid, 30, &r.timed_out, "permlist -n 9");
+        r.err = harness::read_file(dir + "/err", FEW_LINES);
+        harness::remove_dir(dir);
+        EXPECT_EQ(rounds, 4u);
+        EXPECT_TRUE(out == want) << first_difference(out, want);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(exited(r, 0)) << r.status;
+    }
+}
+#endif
 
 TEST(Permlist, SmallStackDoesNotMatter)
 {

@@ -26,7 +26,8 @@ expect 0 "minish on mixed input" $?
 printf '' | vg "$minish" >/dev/null 2>&1
 expect 0 "minish at end of input" $?
 
-for n in -3 0 1 5 9; do
+# Counts of 0 or less touch no array element; the negative extremes among them.
+for n in -2147483648 -3 -1 0 1 5 9; do
     vg "$permlist" -n "$n" >/dev/null 2>&1
     expect 0 "permlist -n $n" $?
 done
