@@ -133,6 +133,39 @@ TEST(ErrorRoutines, PendingStandardOutputComesOutFirst)
     EXPECT_EQ(r.out, "%couldn't execute: x:" + ENOENT_TEXT + "\nafter");
 }
 
+// A process that ends without exit's flushing, by abort (err_dump) or by
+// _exit after a returning routine (as the runner's child does), still has
+// the report and whatever it left in any other stream written out: the
+// routine flushes every stream. Standard error is fully buffered here, and a
+// second stream on standard output holds pending text.
+TEST(ErrorRoutines, EveryStreamIsFlushedBeforeTheProcessCanEnd)
+{
+    const struct {
+        const char *name;
+        void (*call)(const char *);
+        std::string err;
+    } cases[] = {
+        {"err_dump", call_dump, "core:" + ENOENT_TEXT + "\n"},
+        {"err_ret", call_ret, "core:" + ENOENT_TEXT + "\n"},
+        {"err_msg", call_msg, "core\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_fn([&] {
+            static char err_buf[BUFSIZ], other_buf[BUFSIZ];
+            setvbuf(stderr, err_buf, _IOFBF, sizeof err_buf);
+            FILE *other = fdopen(dup(1), "w");
+            setvbuf(other, other_buf, _IOFBF, sizeof other_buf);
+            fputs("pending", other);
+            errno = ENOENT;
+            c.call("core");
+            _exit(0);
+        });
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "pending");
+    }
+}
+
 // The composed line never passes 4095 bytes and always keeps its suffix and
 // newline: the message gives way.
 TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)

@@ -1,7 +1,10 @@
 // Loaded into the runner with LD_PRELOAD to make one system service fail, so
 // that the runner's reports for failures that cannot be provoked from
 // outside can be checked. FAULT_INJECT names the service: sigaction (for
-// SIGINT only), fork (every way of making a process) or waitpid.
+// SIGINT only), fork (every way of making a process) or waitpid; or
+// fork_interrupted: fork fails, and SIGINT arrives inside the failing call
+// after errno is set, so that the runner's handler runs between the failure
+// and its report.
 
 #include <cerrno>
 #include <csignal>
@@ -32,12 +35,23 @@ extern "C" int sigaction(int sig, const struct sigaction *act, struct sigaction 
     return next<int (*)(int, const struct sigaction *, struct sigaction *)>("sigaction")(sig, act, old);
 }
 
+// Whether making a process is to fail; if so, errno is set as the failure
+// leaves it, and in the interrupted mode SIGINT has been handled since.
+static bool fork_fails()
+{
+    bool interrupted = failing("fork_interrupted");
+    if (!interrupted && !failing("fork"))
+        return false;
+    errno = EAGAIN;
+    if (interrupted)
+        raise(SIGINT);
+    return true;
+}
+
 extern "C" pid_t fork()
 {
-    if (failing("fork")) {
-        errno = EAGAIN;
+    if (fork_fails())
         return -1;
-    }
     return next<pid_t (*)()>("fork")();
 }
 
@@ -45,10 +59,8 @@ extern "C" pid_t fork()
 // a plain fork stands in for it; the runner's child only execs or exits.
 extern "C" pid_t vfork()
 {
-    if (failing("fork")) {
-        errno = EAGAIN;
+    if (fork_fails())
         return -1;
-    }
     return next<pid_t (*)()>("fork")();
 }
 

@@ -32,6 +32,7 @@ const char *const SCRIPTS[][3] = {
     {"readstdin", "#!/bin/sh\nif read line; then echo \"got $line\"; else echo EOF; fi\n", "755"},
     {"sleeper", "#!/bin/sh\necho started\n/bin/sleep 30\n", "755"},
     {"mark", "#!/bin/sh\nprintf x\n", "755"},
+    {"fds", "#!/bin/sh\nexec /bin/ls -l /proc/self/fd\n", "755"},
 };
 
 class MinishEnv : public testing::Environment
@@ -94,6 +95,26 @@ pid_t spawn_minish(int in, int out, int err, const std::vector<std::string> &env
 harness::Result minish(const std::string &input, Input kind, const std::vector<std::string> &extra = {})
 {
     return run({MINISH_BIN}, input, kind, runner_env(extra));
+}
+
+// Runs the runner on input from a file with standard output on out_path (a
+// device that refuses every write, say); only standard error is captured.
+harness::Result minish_writing_to(const char *out_path, const std::string &input,
+                                  const std::vector<std::string> &extra)
+{
+    std::string dir = harness::make_temp_dir();
+    harness::write_file(dir + "/in", input);
+    int in = open((dir + "/in").c_str(), O_RDONLY), out = open(out_path, O_WRONLY);
+    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = spawn_minish(in, out, err, runner_env(extra));
+    close(in);
+    close(out);
+    close(err);
+    harness::Result r;
+    r.status = harness::wait_for(pid, 30, &r.timed_out, std::string("the runner writing to ") + out_path);
+    r.err = harness::read_file(dir + "/err");
+    harness::remove_dir(dir);
+    return r;
 }
 
 // The report of a child that cannot run `line`: cut, as every report is, so
@@ -160,6 +181,37 @@ TEST(Minish, CommandReadingStdinSeesNothingTheRunnerReadAhead)
     EXPECT_TRUE(exited(r, 0));
 }
 
+// A command gets the runner's standard input, output and error as they are,
+// and nothing else: none of the runner's own descriptors. The command lists
+// its descriptors and their targets; the listing's own, on the directory it
+// lists, is left out.
+TEST(Minish, CommandsGetTheThreeStandardDescriptorsAndNoOther)
+{
+    for (Input kind : {Input::Pipe, Input::File}) {
+        SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
+        auto r = minish("fds\n", kind);
+        std::string fds; // "descriptor -> last part of its target", a line each
+        for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+            std::string line = r.out.substr(at, nl - at);
+            size_t arrow = line.find(" -> ");
+            if (arrow == std::string::npos)
+                continue;
+            size_t name_at = line.rfind(' ', arrow - 1) + 1;
+            std::string name = line.substr(name_at, arrow - name_at), target = line.substr(arrow + 4);
+            if (target.rfind("/proc/", 0) == 0 && target.size() > 9 &&
+                target.substr(target.size() - 3) == "/fd")
+                continue;
+            fds += name + " -> " +
+                   (target.rfind("pipe:", 0) == 0 ? "pipe" : target.substr(target.rfind('/') + 1)) + "\n";
+        }
+        EXPECT_EQ(fds,
+                  std::string(kind == Input::File ? "0 -> in\n" : "0 -> pipe\n") + "1 -> out\n2 -> err\n")
+            << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(exited(r, 0)) << r.status;
+    }
+}
+
 // Many lines from a regular file: the shared offset must never move back.
 TEST(Minish, ManyFailuresFromAFileRunEachLineOnce)
 {
@@ -178,20 +230,27 @@ TEST(Minish, ManyFailuresFromAFileRunEachLineOnce)
 TEST(Minish, FailingServicesReportAndExitWithStatusOne)
 {
     const struct {
-        const char *fault, *input, *out;
+        const char *fault, *input, *out; // out: nullptr when it refuses every write
         std::string err;
     } cases[] = {
         {"sigaction", "hello\n", "", std::string("signal error:") + strerror(EINVAL) + "\n"},
         {"fork", "hello\n", "%", std::string("fork error:") + strerror(EAGAIN) + "\n"},
         {"waitpid", "/bin/true\n", "%", std::string("waitpid error:") + strerror(ECHILD) + "\n"},
+        // The interrupt notice fails on the refusing output and sets errno
+        // on its way; the report must still describe the failed call.
+        {"fork_interrupted", "hello\n", nullptr, std::string("fork error:") + strerror(EAGAIN) + "\n"},
     };
     std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
-        auto r = minish(c.input, Input::Pipe,
-                        {std::string("LD_PRELOAD=") + FAULT_LIB, std::string("FAULT_INJECT=") + c.fault,
-                         "ASAN_OPTIONS=verify_asan_link_order=0:" + asan});
-        EXPECT_EQ(r.out, c.out);
+        std::vector<std::string> env = {std::string("LD_PRELOAD=") + FAULT_LIB,
+                                        std::string("FAULT_INJECT=") + c.fault,
+                                        "ASAN_OPTIONS=verify_asan_link_order=0:" + asan};
+        auto r = c.out != nullptr ? minish(c.input, Input::Pipe, env)
+                                  : minish_writing_to("/dev/full", c.input, env);
+        if (c.out != nullptr) {
+            EXPECT_EQ(r.out, c.out);
+        }
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(exited(r, 1)) << r.status;
     }
