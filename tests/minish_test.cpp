@@ -539,7 +539,7 @@ bool pump(Load &load, const std::string &data, size_t reports, double seconds, c
     size_t fed = 0;
     bool refused = false, ended = false;
     auto complete = [&] { return fed == data.size() && load.reports >= reports; };
-    bool done = harness::wait_until(
+    harness::wait_until(
         [&] {
             ssize_t n;
             while (fed < data.size() && (n = write(load.input, data.data() + fed, data.size() - fed)) > 0)
@@ -552,11 +552,12 @@ bool pump(Load &load, const std::string &data, size_t reports, double seconds, c
             return complete() || refused || ended;
         },
         seconds, what);
-    if (done && !complete())
-        ADD_FAILURE() << "the runner " << (refused ? "refused its input" : "ended") << " during " << what
-                      << ", after " << fed << " of " << data.size() << " bytes and " << load.reports << " of "
-                      << reports << " reports";
-    return done && complete();
+    if (!complete()) {
+        const char *how = refused ? "refused its input" : ended ? "ended" : "fell behind";
+        ADD_FAILURE() << "the runner " << how << " during " << what << ", after " << fed << " of "
+                      << data.size() << " bytes and " << load.reports << " of " << reports << " reports";
+    }
+    return complete();
 }
 
 TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
