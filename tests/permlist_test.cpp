@@ -254,11 +254,9 @@ harness::Result permlist_to(const char *path, const std::vector<std::string> &ar
             int out = open(path, O_WRONLY);
             dup2(out, 1);
         }
-        std::vector<char *> argv = {const_cast<char *>("permlist")};
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(PERMLIST_BIN, argv.data());
+        std::vector<std::string> argv = {"permlist"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        harness::exec_program(PERMLIST_BIN, argv);
         _exit(126);
     }
     harness::Result r;
