@@ -62,6 +62,12 @@ TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
             rc.call("fork error");
         });
         std::string want = rc.suffix ? "fork error:" + EAGAIN_TEXT + "\n" : "fork error\n";
+#ifdef UNDER_EMULATOR
+        // qemu-user, which runs this test on another machine, notes after
+        // the report that the process it ran died of SIGABRT.
+        if (rc.exit_code < 0)
+            want += "qemu: uncaught target signal 6 (Aborted) - core dumped\n";
+#endif
         EXPECT_EQ(r.err, want);
         EXPECT_EQ(r.out, "");
         if (rc.exit_code < 0)
