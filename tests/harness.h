@@ -110,11 +110,11 @@ inline int wait_for(pid_t pid, double seconds, bool *timed_out)
     }
 }
 
-// The programs under test start directly or, in a build for another machine,
-// through the emulator that runs its binaries. PROGRAM_LAUNCHER is then the
-// emulator's command line, words separated by blanks, whose last word is the
-// option that sets the argv[0] the program sees; the program's argv[0], its
-// path and its other arguments follow it.
+// The programs under test start directly or, when they are built for another
+// machine, through the emulator that runs that machine's binaries.
+// PROGRAM_LAUNCHER is then the emulator's command line, words separated by
+// blanks, whose last word is the option that sets the argv[0] the program
+// sees; the program's argv[0], its path and its other arguments follow it.
 #ifdef PROGRAM_LAUNCHER
 inline const char LAUNCHER[] = PROGRAM_LAUNCHER;
 #else
