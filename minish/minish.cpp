@@ -45,20 +45,44 @@ static void install_handler()
         err_sys("signal error");
 }
 
-// Starts the named program the quick way: vfork lends the runner's memory to
-// the child until the program is executing instead of copying it. The child
-// does nothing but exec or leave, so the runner's buffers are untouched.
-// Whether the exec worked comes back through a pipe that the exec closes,
-// which holds wherever vfork is merely a fork. Returns the child's process
-// id, or -1 when the program could not be started this way, for whatever
-// reason.
+// A pipe whose two ends close when the process executes a program.
+static int cloexec_pipe(int fds[2])
+{
+#ifdef __linux__
+    // One call makes the pipe and sets the flag on both ends.
+    return pipe2(fds, O_CLOEXEC);
+#else
+    // pipe2 is not everywhere: the flag is set after the pipe is made. That
+    // is as safe here, since the runner has one thread and starts no program
+    // in between.
+    if (pipe(fds) < 0)
+        return -1;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return 0;
+#endif
+}
+
+// Starts the named program the quick way: on Linux, vfork lends the runner's
+// memory to the child until the program is executing instead of copying it.
+// The child does nothing but exec or leave, so the runner's buffers are
+// untouched. Whether the exec worked comes back through a pipe that the exec
+// closes, which holds just as well for a plain fork. Returns the child's
+// process id, or -1 when the program could not be started this way, for
+// whatever reason.
 static pid_t spawn_command(char *line)
 {
     char *argv[] = {line, nullptr};
     int status_pipe[2];
-    if (pipe2(status_pipe, O_CLOEXEC) < 0)
+    if (cloexec_pipe(status_pipe) < 0)
         return -1;
+#ifdef __linux__
     pid_t pid = vfork();
+#else
+    // vfork is no longer in POSIX and, where it remains, may be only a fork:
+    // elsewhere this is a plain fork, and the pipe works the same.
+    pid_t pid = fork();
+#endif
     if (pid == 0) {
         execvp(line, argv);
         char failed = 1;

@@ -48,6 +48,15 @@ void call_quit(const char *m)
     err_quit("%s", m);
 }
 
+// What standard error holds after the report of a process that aborted:
+// nothing natively; under qemu-user, which runs these tests on another
+// machine, its note that the process it ran died of SIGABRT.
+#ifdef UNDER_EMULATOR
+const std::string AFTER_ABORT = "qemu: uncaught target signal 6 (Aborted) - core dumped\n";
+#else
+const std::string AFTER_ABORT;
+#endif
+
 const RoutineCase ROUTINES[] = {
     {"err_ret", call_ret, true, 0},  {"err_sys", call_sys, true, 1},    {"err_dump", call_dump, true, -1},
     {"err_msg", call_msg, false, 0}, {"err_quit", call_quit, false, 1},
@@ -62,7 +71,7 @@ TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
             rc.call("fork error");
         });
         std::string want = rc.suffix ? "fork error:" + EAGAIN_TEXT + "\n" : "fork error\n";
-        EXPECT_EQ(r.err, want);
+        EXPECT_EQ(r.err, want + (rc.exit_code < 0 ? AFTER_ABORT : ""));
         EXPECT_EQ(r.out, "");
         if (rc.exit_code < 0)
             EXPECT_TRUE(killed(r, SIGABRT)) << r.status;
@@ -145,7 +154,7 @@ TEST(ErrorRoutines, EveryStreamIsFlushedBeforeTheProcessCanEnd)
         void (*call)(const char *);
         std::string err;
     } cases[] = {
-        {"err_dump", call_dump, "core:" + ENOENT_TEXT + "\n"},
+        {"err_dump", call_dump, "core:" + ENOENT_TEXT + "\n" + AFTER_ABORT},
         {"err_ret", call_ret, "core:" + ENOENT_TEXT + "\n"},
         {"err_msg", call_msg, "core\n"},
     };

@@ -15,6 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The faults are for the runner alone, so the library takes itself out of the
+// environment that the runner's commands inherit. Those may be programs of
+// another kind than the runner (a 32-bit runner, or an emulated ARM one,
+// starts the host's 64-bit programs), whose loader would complain on standard
+// error that it cannot load this library.
+[[gnu::constructor]] static void keep_to_the_runner()
+{
+    unsetenv("LD_PRELOAD");
+}
+
 static bool failing(const char *name)
 {
     const char *which = getenv("FAULT_INJECT");

@@ -185,6 +185,52 @@ inline int wait_for(pid_t pid, double seconds, bool *timed_out, const std::strin
     }
 }
 
+// The programs under test start directly or, when they are built for another
+// machine, through the emulator that runs that machine's binaries.
+// PROGRAM_LAUNCHER is then the emulator's command line, words separated by
+// blanks, whose last word is the option that sets the argv[0] the program
+// sees; the program's argv[0], its path and its other arguments follow it.
+#ifdef PROGRAM_LAUNCHER
+inline const char LAUNCHER[] = PROGRAM_LAUNCHER;
+#else
+inline const char LAUNCHER[] = "";
+#endif
+
+// Becomes the program at `path` with the arguments `argv` (argv[0] first, not
+// empty) in the environment `env`, or in the current one when `env` is empty.
+// Returns only when the program could not be started.
+inline void exec_program(const std::string &path, const std::vector<std::string> &argv,
+                         const std::vector<std::string> &env = {})
+{
+    std::vector<std::string> words;
+    for (const char *p = LAUNCHER; *p != '\0';) {
+        size_t n = strcspn(p, " ");
+        if (n > 0)
+            words.emplace_back(p, n);
+        p += p[n] == '\0' ? n : n + 1;
+    }
+    std::string file = path;
+    if (words.empty()) {
+        words = argv;
+    } else {
+        file = words[0];
+        words.push_back(argv[0]);
+        words.push_back(path);
+        words.insert(words.end(), argv.begin() + 1, argv.end());
+    }
+    std::vector<char *> args, envp;
+    for (std::string &w : words)
+        args.push_back(w.data());
+    args.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    if (env.empty())
+        execv(file.c_str(), args.data());
+    else
+        execve(file.c_str(), args.data(), envp.data());
+}
+
 // Runs argv[0] (a path) with the given input. `env` replaces the environment
 // when it is not empty. Either stream holding more than max_bytes fails the
 // test.
@@ -229,17 +275,7 @@ inline Result run(const std::vector<std::string> &argv, const std::string &input
         limit_file_size(max_bytes);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        std::vector<char *> args, envp;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string &e : env)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
-        if (env.empty())
-            execv(args[0], args.data());
-        else
-            execve(args[0], args.data(), envp.data());
+        exec_program(argv[0], argv, env);
         _exit(126);
     }
     if (kind == Input::Pipe) {
@@ -312,11 +348,7 @@ inline Result run_lines(
         limit_file_size();
         signal(SIGPIPE, SIG_DFL);
         setup();
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(path.c_str(), args.data());
+        exec_program(path, argv);
         _exit(126);
     }
     close(pipefd[1]);

@@ -65,14 +65,9 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
 }
 
 // Becomes the runner, in a child the test has set up.
-[[noreturn]] void exec_minish(std::vector<std::string> env)
+[[noreturn]] void exec_minish(const std::vector<std::string> &env)
 {
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(MINISH_BIN), nullptr};
-    execve(MINISH_BIN, argv, envp.data());
+    harness::exec_program(MINISH_BIN, {MINISH_BIN}, env);
     _exit(126);
 }
 

@@ -325,11 +325,9 @@ pid_t start_permlist(const std::vector<std::string> &args, int out, const std::s
             dup2(out, 1);
         for (int fd = 3; fd < 1024; fd++)
             close(fd);
-        std::vector<char *> argv = {const_cast<char *>("permlist")};
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(PERMLIST_BIN, argv.data());
+        std::vector<std::string> argv = {"permlist"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        harness::exec_program(PERMLIST_BIN, argv);
         _exit(126);
     }
     return pid;

@@ -1,0 +1,14 @@
+# GoogleTest compiled from Debian's sources (the googletest package, which
+# the system's libgtest-dev comes with) by this build's own compiler, for
+# builds whose machine is not the host's: the system's library is built for
+# the host alone. Its own build names the targets as find_package does
+# (GTest::gtest, GTest::gtest_main).
+if(NOT EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in ${GTEST_SOURCE_DIR} (Debian: apt-get install googletest)")
+endif()
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# It is built with its own flags: this project's warnings (and -Werror in
+# CI) are for this project's code.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")

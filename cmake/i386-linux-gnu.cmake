@@ -1,0 +1,20 @@
+# 32-bit x86 on a 64-bit x86 Debian host: the host's g++ with -m32, from
+# g++-12-multilib. The programs, the tests and the fault-injection library
+# all run natively on the 64-bit kernel.
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+
+# The kernel's <asm/...> headers are installed only in the 64-bit multiarch
+# folder; Debian's gcc-multilib package merely links them to /usr/include/asm.
+# That package conflicts with every cross compiler, the ARM one included, so
+# this build makes the same link in a folder of its own and searches it last.
+# The x86 kernel headers serve both widths.
+set(I386_ASM_INCLUDE "${CMAKE_BINARY_DIR}/i386-include")
+if(NOT EXISTS "${I386_ASM_INCLUDE}/asm")
+  file(MAKE_DIRECTORY "${I386_ASM_INCLUDE}")
+  file(CREATE_LINK /usr/include/x86_64-linux-gnu/asm "${I386_ASM_INCLUDE}/asm" SYMBOLIC)
+endif()
+string(APPEND CMAKE_C_FLAGS_INIT " -idirafter ${I386_ASM_INCLUDE}")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter ${I386_ASM_INCLUDE}")
