@@ -1,9 +1,13 @@
-// Writes a given number of bytes made of ready-made 30-byte lines, copying
-// them into its block before each write: what filling a buffer costs at the
-// speed one core can store, with nothing to compute. The block size matches
-// the generator's.
+// The store limit for lines of one length: writes lines of LINE_LEN bytes,
+// each copied from a ready-made line into a block of the generator's size
+// with the fewest vector moves that cover it (32-byte moves from its start,
+// the last one ending at its end), and writes each full block out as the
+// generator does. That is what putting lines of that length into the output
+// costs with nothing to compute, so the generator's rate is compared with
+// this one's. With --block, whole blocks are copied from a ready-made image
+// of many lines instead: the plain copying speed, with no line boundaries.
 //
-// usage: storelimit BYTES
+// usage: storelimit [--block] LINE_LEN [BYTES]   (no BYTES: until killed)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,32 +15,91 @@
 
 static constexpr size_t BLOCK = 256 * 1024;
 
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+
+template <typename V> static inline void move(char *dst, const char *src)
+{
+    V v;
+    memcpy(&v, src, sizeof v);
+    memcpy(dst, &v, sizeof v);
+}
+
+// The copies are built for 256-bit moves too where the compiler can, as the
+// generator's are.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) &&                \
+    defined(__gnu_linux__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
+// Fills block with whole lines; returns the bytes used.
+VECTOR_CLONES static size_t fill_lines(char *block, const char *line, size_t len)
+{
+    char *p = block;
+    for (; p + len <= block + BLOCK; p += len) {
+        if (len >= 32) {
+            // Two moves a step, as the generator's head copies go.
+            size_t at = 0;
+            for (; at + 64 < len; at += 64) {
+                move<Bytes32>(p + at, line + at);
+                move<Bytes32>(p + at + 32, line + at + 32);
+            }
+            if (at + 32 < len)
+                move<Bytes32>(p + at, line + at);
+            move<Bytes32>(p + len - 32, line + len - 32);
+        } else if (len >= 16) {
+            move<Bytes16>(p, line);
+            move<Bytes16>(p + len - 16, line + len - 16);
+        } else {
+            memcpy(p, line, len);
+        }
+    }
+    return static_cast<size_t>(p - block);
+}
+
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    bool whole_blocks = argc > 1 && strcmp(argv[1], "--block") == 0;
+    if (whole_blocks) {
+        argc--;
+        argv++;
+    }
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: storelimit [--block] LINE_LEN [BYTES]\n");
         return 2;
-    unsigned long long left = strtoull(argv[1], nullptr, 10);
-    static const char line[] = "0: 0 1 2 3 4 5 6 7 8 9 10 11 \n";
-    static_assert(sizeof line - 1 == 30);
-    // The source holds whole lines; BLOCK is not a multiple of 30, so each
-    // block is taken from the source at the offset where the last one ended.
-    char *source = static_cast<char *>(malloc(BLOCK + 30));
-    char *block = static_cast<char *>(malloc(BLOCK));
-    for (size_t i = 0; i < BLOCK + 30; i++)
-        source[i] = line[i % 30];
-    size_t phase = 0;
+    }
+    size_t len = strtoull(argv[1], nullptr, 10);
+    unsigned long long left = argc == 3 ? strtoull(argv[2], nullptr, 10) : ~0ull;
+    if (len < 2 || len > BLOCK) {
+        fprintf(stderr, "storelimit: line length out of range\n");
+        return 2;
+    }
+    // Ready-made lines of digits and blanks, each ending in a newline: a
+    // block's worth, of which the first is the one line copied line by line.
+    char *image = static_cast<char *>(malloc(BLOCK + len));
+    for (size_t i = 0; i < BLOCK + len; i++)
+        image[i] = i % len == len - 1 ? '\n' : i % 2 ? ' ' : static_cast<char>('0' + i % 10);
+    char *block = static_cast<char *>(malloc(BLOCK + len));
     while (left > 0) {
-        size_t n = left < BLOCK ? left : BLOCK;
-        memcpy(block, source + phase, n);
+        size_t n;
+        if (whole_blocks) {
+            n = BLOCK / len * len;
+            memcpy(block, image, n);
+        } else {
+            n = fill_lines(block, image, len);
+        }
         // Keep the compiler from dropping the copy.
         asm volatile("" : : "r"(block) : "memory");
+        if (n > left)
+            n = static_cast<size_t>(left);
         for (size_t done = 0; done < n;) {
             ssize_t w = write(STDOUT_FILENO, block + done, n - done);
             if (w < 0)
                 return 1;
             done += static_cast<size_t>(w);
         }
-        phase = (phase + n) % 30;
         left -= n;
     }
     return 0;

@@ -13,14 +13,18 @@
 // followed by one space, then a newline.
 //
 // The output grows as N factorial, so the program is built around producing
-// bytes cheaply. Consecutive orders share a long prefix: only the last few
-// positions change from one line to the next. The orders therefore come in
-// groups that share all but their last TAIL packets. A group's lines are each
-// the same prefix bytes followed by one of the TAIL! arrangements of the
-// remaining packets, and those arrangements depend only on which packets
-// remain, so they are rendered once per such set and kept. A short line is
-// then one vector OR and one store into a large output buffer, which is
-// written with plain write(2) calls.
+// bytes cheaply. Consecutive orders share a long prefix: the orders come in
+// groups that share all but their last TAIL positions, and within a group
+// those positions run through the TAIL! arrangements of the same TAIL packets
+// in lexicographic order. A line is therefore its group's head (the node and
+// the prefix packets, rendered once per group) followed by a tail: the
+// group's TAIL packet texts in one of TAIL! orders, and a newline.
+//
+// The group's TAIL texts are laid out once in a small source vector, and
+// each tail is one byte shuffle of it. The shuffle depends only on the
+// arrangement and on how wide each text is, so the shuffles come from a
+// fixed table made at the start. A line is then a few vector stores into a
+// large output buffer, which is written with plain write(2) calls.
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +39,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// On x86 with GCC and glibc the program carries versions of its inner loops
+// for processors with byte shuffles (SSSE3) and 256-bit vectors (AVX2), and
+// picks one when it starts. Elsewhere one portable version is built: the
+// same loops in the compiler's generic vectors, which on 64-bit ARM map onto
+// its own byte shuffle and elsewhere onto plain byte moves.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) &&                \
+    defined(__gnu_linux__)
+#define X86_VERSIONS 1
+#include <immintrin.h>
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define X86_VERSIONS 0
+#define VECTOR_CLONES
+#endif
+
 int NUM_PACKETS = 5; // the packet count N, set from -n
 int SINGLE_NODE = 0; // the node number at the start of every order line
 
@@ -45,14 +64,12 @@ static constexpr int MAX_PACKETS = 10000;
 static constexpr int TAIL = 5;
 static constexpr int TAIL_ORDERS = 120;
 
-// Output is handed to write(2) once this much has been collected.
+// Output is handed to write(2) once about this much has been collected.
 static constexpr size_t BLOCK = 256 * 1024;
 
-// Room past the end of every copy, so that fixed-size copies may run over.
+// Room past the end of every line, head and buffer, so that fixed-size
+// vector loads and stores may run over the end of what they move.
 static constexpr size_t SLACK = 128;
-
-// Tail tables for every set of remaining packets are kept when they fit here.
-static constexpr size_t TAIL_CACHE_LIMIT = 4 * 1024 * 1024;
 
 static const char *progname = "permlist";
 
@@ -77,14 +94,21 @@ static void *xmalloc(size_t size)
 
 // ---- Output ---------------------------------------------------------------
 
-static char *out_buf;   // start of the output buffer
-static char *out_pos;   // where the next byte goes
-static char *out_limit; // past this, the buffer is written out
+// The output buffer. Lines are put at `pos` while they fit below `limit`;
+// past `limit` lies room for the stores that run over a line's end.
+struct Output {
+    char *buf;
+    char *pos;
+    char *limit;
+};
 
-static void flush_out()
+// Writes out everything collected, however the descriptor takes it: a write
+// may be cut short (a pipe whose reader was stopped and continued) or be
+// interrupted before anything was written.
+static void flush_out(Output &out)
 {
-    const char *p = out_buf;
-    size_t left = static_cast<size_t>(out_pos - out_buf);
+    const char *p = out.buf;
+    size_t left = static_cast<size_t>(out.pos - out.buf);
     while (left > 0) {
         ssize_t n = write(STDOUT_FILENO, p, left);
         if (n < 0) {
@@ -95,18 +119,23 @@ static void flush_out()
         p += n;
         left -= static_cast<size_t>(n);
     }
-    out_pos = out_buf;
+    out.pos = out.buf;
 }
 
-static void put_bytes(const char *s, size_t n)
+static void put_bytes(Output &out, const char *s, size_t n)
 {
-    memcpy(out_pos, s, n);
-    out_pos += n;
+    memcpy(out.pos, s, n);
+    out.pos += n;
 }
 
-static void put_str(const char *s)
+// How many of `wanted` lines of line_len bytes fit before the buffer must be
+// written out.
+static int lines_that_fit(const Output &out, size_t line_len, int wanted)
 {
-    put_bytes(s, strlen(s));
+    size_t room = static_cast<size_t>(out.limit - out.pos);
+    if (room >= static_cast<size_t>(wanted) * line_len)
+        return wanted;
+    return static_cast<int>(room / line_len);
 }
 
 // ---- Numbers --------------------------------------------------------------
@@ -134,9 +163,16 @@ static int packet_count(const char *value)
     return static_cast<int>(n);
 }
 
-// N factorial in decimal, exactly: limbs of nine digits, least significant
-// first. The result is written into the output buffer.
-static void put_factorial(int n, uint32_t *limbs)
+// How many nine-digit limbs N factorial may need: each factor up to 10000
+// adds at most five digits, so never more than one limb.
+static size_t factorial_limbs(int n)
+{
+    return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
+}
+
+// Appends N factorial in decimal, exactly, computed in `limbs` of nine
+// digits each, least significant first.
+static void put_factorial(Output &out, int n, uint32_t *limbs)
 {
     size_t used = 1;
     limbs[0] = 1;
@@ -152,37 +188,81 @@ static void put_factorial(int n, uint32_t *limbs)
             carry /= 1000000000u;
         }
     }
-    out_pos += sprintf(out_pos, "%u", limbs[used - 1]);
+    out.pos += sprintf(out.pos, "%u", static_cast<unsigned>(limbs[used - 1]));
     for (size_t j = used - 1; j-- > 0;)
-        out_pos += sprintf(out_pos, "%09u", limbs[j]);
+        out.pos += sprintf(out.pos, "%09u", static_cast<unsigned>(limbs[j]));
 }
 
-// How many nine-digit limbs N factorial may need: each factor up to 10000
-// adds at most five digits, so never more than one limb.
-static size_t factorial_limbs(int n)
-{
-    return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
-}
+// ---- Line layout ----------------------------------------------------------
 
-// ---- Orders ---------------------------------------------------------------
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Bytes32 __attribute__((vector_size(32)));
 
-// Every packet number as text with its trailing space, in a slot of eight
-// bytes so that it can be copied with one fixed-size move.
-struct Packet {
-    char text[8];
+// A packet number as text with its trailing space, zero-padded to eight
+// bytes so that it can be copied with one fixed-size move. The longest,
+// "9999 ", has five bytes.
+struct Text {
+    char bytes[8];
     size_t len;
 };
-static Packet *packets;
+static constexpr size_t TEXT_MIN = 2;
 
-// The arrangements of a group's varying positions, in lexicographic order.
-static unsigned char tail_order[TAIL_ORDERS][TAIL];
+// A group's varying texts stand in fixed slots of the source vector, and a
+// newline at a fixed place after them. While every text has at most three
+// bytes (fewer than 100 packets) they fit one 16-byte vector and a tail is
+// one shuffle of it; otherwise the source has 32 bytes and a tail is two
+// shuffles, each making 16 bytes from all 32.
+struct SourceShape {
+    size_t slot;    // bytes from one text's slot to the next
+    size_t newline; // where the newline stands
+    int vectors;    // 16-byte halves of the source and of a tail
+};
+static constexpr SourceShape NARROW = {3, 15, 1}, WIDE = {5, 31, 2};
 
-// Lists the arrangements of k positions in lexicographic order into
-// tail_order and returns how many there are. Arrangement j picks, at each
-// position, the next digit of j in the factorial number system from the
-// positions still free.
-static int arrange_tail(int k)
+// How the lines of this run are made: what is the same for every group.
+struct Layout {
+    int n;           // packets
+    int k;           // positions a group varies: TAIL, or n when fewer
+    int orders;      // arrangements of those positions: lines in a group
+    size_t line_len; // every line holds every packet once, so one length
+    char node[16];   // the node number, a colon and a space
+    size_t node_len;
+    Text *texts; // per packet
+    SourceShape shape;
+    // arrangement[j][t]: which of the group's varying packets (ascending)
+    // stands at position t of arrangement j, in lexicographic order.
+    unsigned char arrangement[TAIL_ORDERS][TAIL];
+    // The shuffles: for each pattern of text widths, the masks of every
+    // arrangement in turn, shape.vectors of them a tail. pattern_of turns a
+    // width key (two bits a text, its width less two) into the number of
+    // its pattern; pattern_size is the number of masks a pattern has.
+    Bytes16 *masks;
+    size_t pattern_size;
+    uint8_t pattern_of[1 << (2 * TAIL)];
+    // Lines of up to 64 bytes are each made whole in one or two 256-bit
+    // registers, where the processor has them.
+    bool whole_lines;
+};
+
+// What changes from one group to the next: the rendered head and where each
+// prefix packet starts in it, and the varying packets laid out for shuffling.
+// There are two of these, used in turn: one group's is made ready while the
+// previous group's lines are being stored (see makePermutation).
+struct Group {
+    char *head;
+    size_t *offset; // offset[i]: where prefix packet i starts; offset[fixed]: the head's length
+    size_t head_len;
+    int stale; // the first prefix position changed since the head was rendered
+    Bytes16 source[2];
+    const Bytes16 *masks; // the shuffles for this group's text widths
+};
+
+// Lists the arrangements of k positions in lexicographic order and returns
+// how many there are. Arrangement j picks, at each position, the next digit
+// of j in the factorial number system from the positions still free.
+static int arrange_tail(Layout &lay)
 {
+    const int k = lay.k;
     int orders = 1;
     for (int i = 2; i <= k; i++)
         orders *= i;
@@ -195,7 +275,7 @@ static int arrange_tail(int k)
             weight /= k - t;
             int pick = rest / weight;
             rest %= weight;
-            tail_order[j][t] = free_pos[pick];
+            lay.arrangement[j][t] = free_pos[pick];
             for (int u = pick; u + 1 < k - t; u++)
                 free_pos[u] = free_pos[u + 1];
         }
@@ -203,198 +283,392 @@ static int arrange_tail(int k)
     return orders;
 }
 
-// Writes the text of count packets from arr at dst; returns the end.
-static char *render(char *dst, const int *arr, int count)
+// The group's varying packets always stand in ascending order, so their
+// widths never decrease from one to the next: only such width patterns
+// occur, with widths up to that of the largest packet. Counts them, and
+// when `masks` is given, numbers them in pattern_of and writes the shuffles
+// of every arrangement for each.
+static size_t build_patterns(Layout &lay, size_t widest, Bytes16 *masks)
+{
+    const int k = lay.k;
+    const SourceShape &sh = lay.shape;
+    const size_t tail_bytes = 16 * static_cast<size_t>(sh.vectors);
+    size_t patterns = 0;
+    for (unsigned key = 0; key < (1u << (2 * k)); key++) {
+        size_t widths[TAIL];
+        bool ascending = true;
+        for (int t = 0; t < k; t++) {
+            widths[t] = TEXT_MIN + ((key >> (2 * t)) & 3);
+            ascending = ascending && widths[t] <= widest && (t == 0 || widths[t - 1] <= widths[t]);
+        }
+        if (!ascending)
+            continue;
+        if (masks != nullptr) {
+            lay.pattern_of[key] = static_cast<uint8_t>(patterns);
+            unsigned char *m = reinterpret_cast<unsigned char *>(masks + patterns * lay.pattern_size);
+            for (int j = 0; j < lay.orders; j++, m += tail_bytes) {
+                // Bytes past the tail's newline are overwritten by the next
+                // line or lie beyond the output, so any index will do there.
+                memset(m, static_cast<int>(sh.newline), tail_bytes);
+                size_t at = 0;
+                for (int t = 0; t < k; t++) {
+                    int which = lay.arrangement[j][t];
+                    for (size_t b = 0; b < widths[which]; b++)
+                        m[at++] = static_cast<unsigned char>(sh.slot * static_cast<size_t>(which) + b);
+                }
+                m[at] = static_cast<unsigned char>(sh.newline);
+            }
+        }
+        patterns++;
+    }
+    return patterns;
+}
+
+// Renders the text of count packets from arr at dst; returns the end. The
+// eight-byte copies run past each text only onto bytes that are written next
+// or lie beyond the end.
+static char *render(const Layout &lay, char *dst, const int *arr, int count)
 {
     for (int i = 0; i < count; i++) {
-        memcpy(dst, packets[arr[i]].text, 8);
-        dst += packets[arr[i]].len;
+        memcpy(dst, lay.texts[arr[i]].bytes, 8);
+        dst += lay.texts[arr[i]].len;
     }
     return dst;
 }
 
 // Appends the body of one order line: each packet and a space, a newline.
-static void print_array(const int *arr, int count)
+static void print_array(Output &out, const Layout &lay, const int *arr, int count)
 {
-    out_pos = render(out_pos, arr, count);
-    *out_pos++ = '\n';
+    out.pos = render(lay, out.pos, arr, count);
+    *out.pos++ = '\n';
 }
 
-// Every order line has the same length, since it holds every packet once. A
-// line of at most 64 bytes is short: it is built in a vector register as its
-// head OR'ed with its tail, each kept in place in a zero-filled slot of
-// `width` bytes, and stored with one move. The head's length depends only on
-// which packets remain for the tail, so a tail table made for a set of
-// packets already stands at the right offset whenever that set comes back.
-// A long line is copied in two exact pieces, its tail table starting at 0.
-static char node[16]; // the node number, a colon and a space
-static size_t node_len;
-static size_t line_len;
-static size_t width;         // 32 or 64 for short lines, 0 for long ones
-static size_t stride;        // bytes between two tails of a table
-static char *head;           // node number and prefix packets
-static size_t *offset;       // where each prefix packet starts in head
-static char *tails;          // the table for a group, when tables aren't kept
-static uint32_t *tail_index; // per set of remaining packets: table number, or 0
-static char *tail_pool;      // the kept tables
-static size_t tail_pool_used;
+// ---- Groups ---------------------------------------------------------------
 
-// Renders every arrangement of the remaining packets `rest` (ascending,
-// `count` of them) into a table at `dst`, each tail `at` bytes into its slot.
-static void render_tails(char *dst, const int *rest, int count, int orders, size_t at)
+// From six packets on, the groups come in runs of six that share all but
+// their last TAIL + 1 positions: a run's prefix, then the six remaining
+// packets, which in lexicographic order means each of the six in turn at the
+// last prefix position, ascending, with the other five as the group's tail
+// packets. Within a run a group therefore differs from the one before only
+// in one head text and one source slot, and only a step to the next run
+// changes the order itself.
+struct Six {
+    const Text *text[TAIL + 1]; // the six, ascending
+    unsigned key;               // their width key, as for a tail of six
+};
+
+// Renders prefix positions [g.stale, end) into g's head.
+static void render_prefix(const Layout &lay, Group &g, const int *order, int end)
 {
-    memset(dst, 0, static_cast<size_t>(orders) * stride);
-    for (int j = 0; j < orders; j++) {
-        char *p = dst + static_cast<size_t>(j) * stride + at;
-        for (int t = 0; t < count; t++) {
-            // An eight-byte copy runs past the packet's text only with the
-            // zeros that pad its slot, onto bytes that are zero or are
-            // written next.
-            const Packet &pk = packets[rest[tail_order[j][t]]];
-            memcpy(p, pk.text, 8);
-            p += pk.len;
-        }
-        *p = '\n';
+    size_t at = g.offset[g.stale];
+    char *head = g.head + at;
+    for (int t = g.stale; t < end; t++) {
+        const Text &text = lay.texts[order[t]];
+        memcpy(head, text.bytes, 8);
+        head += text.len;
+        at += text.len;
+        g.offset[t + 1] = at;
     }
+    g.stale = end;
 }
 
-// Writes a group of short lines: each one vector move of head | tail. The
-// store runs past the line's end; the next line's store covers that.
-template <size_t W> static void emit_short(const char *table, int orders)
+// Lays out the k tail texts in their slots of g's source and picks the
+// shuffles for their width key.
+[[gnu::always_inline]] static inline void lay_out_tail(const Layout &lay, Group &g, const Text *const *tail,
+                                                       int k, unsigned key)
 {
-    typedef char vec __attribute__((vector_size(W)));
-    vec h;
-    memcpy(&h, head, W);
-    char *p = out_pos;
-#pragma GCC unroll 4
-    for (int j = 0; j < orders; j++) {
-        vec t;
-        memcpy(&t, table + static_cast<size_t>(j) * W, W);
-        t |= h;
-        memcpy(p, &t, W);
-        p += line_len;
-    }
-    out_pos = p;
+    char *source = reinterpret_cast<char *>(g.source);
+    for (int t = 0; t < k; t++)
+        memcpy(source + lay.shape.slot * static_cast<size_t>(t), tail[t]->bytes, 8);
+    source[lay.shape.newline] = '\n';
+    g.masks = lay.masks + lay.pattern_of[key] * lay.pattern_size;
 }
 
-// Writes a group of long lines, making room line by line.
-static void emit_long(const char *table, size_t hlen, int orders)
+// Makes g ready for a whole order of at most TAIL packets: one group, with
+// the node as its head.
+static void prepare_only_group(const Layout &lay, Group &g, const int *order)
 {
-    size_t tlen = line_len - hlen;
-    for (int j = 0; j < orders; j++) {
-        if (out_pos + line_len > out_limit)
-            flush_out();
-        memcpy(out_pos, head, hlen);
-        memcpy(out_pos + hlen, table + static_cast<size_t>(j) * stride, tlen);
-        out_pos += line_len;
+    const Text *tail[TAIL];
+    unsigned key = 0;
+    for (int t = 0; t < lay.k; t++) {
+        tail[t] = &lay.texts[order[t]];
+        key |= static_cast<unsigned>(tail[t]->len - TEXT_MIN) << (2 * t);
     }
+    g.head_len = lay.node_len;
+    lay_out_tail(lay, g, tail, lay.k, key);
 }
 
-// The tail table for the set of packets in rest[0 .. count-1], whose lines
-// have heads of hlen bytes.
-static const char *tails_for(const int *rest, int count, int orders, size_t hlen)
+// The six packets that follow the run's prefix in order.
+static Six six_of(const Layout &lay, const int *order)
 {
-    size_t at = width != 0 ? hlen : 0;
-    if (tail_index == nullptr) {
-        render_tails(tails, rest, count, orders, at);
-        return tails;
+    Six six;
+    six.key = 0;
+    const int *rest = order + (lay.n - TAIL - 1);
+    for (int t = 0; t <= TAIL; t++) {
+        six.text[t] = &lay.texts[rest[t]];
+        six.key |= static_cast<unsigned>(six.text[t]->len - TEXT_MIN) << (2 * t);
     }
-    uint32_t key = 0;
-    for (int t = 0; t < count; t++)
-        key |= 1u << rest[t];
-    size_t table = stride * TAIL_ORDERS;
-    if (tail_index[key] == 0) {
-        render_tails(tail_pool + tail_pool_used, rest, count, orders, at);
-        tail_pool_used += table;
-        tail_index[key] = static_cast<uint32_t>(tail_pool_used / table);
-    }
-    return tail_pool + (tail_index[key] - 1) * table;
+    return six;
 }
 
-// Where the compiler can, it also builds this function for processors with
-// 256-bit vector moves and picks the version at load time: a short line is
-// then one store instead of two.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__gnu_linux__)
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_CLONES
-#endif
-
-// Writes every completion of the partial order in order[0 .. depth-1], whose
-// remaining positions hold the other packets in ascending order.
-VECTOR_CLONES static void makePermutation(int *order, int depth)
+// Makes g ready for group c of the run: the run's prefix where it changed,
+// six packet c after it, and the other five as the tail. It only stores:
+// nothing it writes is read back until the group's lines are made, a whole
+// group later.
+[[gnu::always_inline]] static inline void prepare_group(const Layout &lay, Group &g, const int *order, const Six &six,
+                                                        int c)
 {
-    const int n = NUM_PACKETS;
-    if (n <= 0) {
-        put_bytes(node, node_len);
-        print_array(order, 0);
-        return;
-    }
+    const int prefix = lay.n - TAIL - 1;
+    render_prefix(lay, g, order, prefix);
+    size_t at = g.offset[prefix];
+    memcpy(g.head + at, six.text[c]->bytes, 8);
+    g.head_len = at + six.text[c]->len;
 
-    const int k = std::min(n - depth, TAIL); // positions each group varies
-    const int fixed = n - k;                 // positions each group keeps
-    const int orders = arrange_tail(k);
+    const Text *tail[TAIL];
+    for (int t = 0; t < TAIL; t++)
+        tail[t] = six.text[t < c ? t : t + 1];
+    unsigned below = (1u << (2 * c)) - 1;
+    lay_out_tail(lay, g, tail, TAIL, (six.key & below) | ((six.key >> 2) & ~below));
+}
 
-    // The head is kept rendered; offset[i] is where prefix packet i starts.
-    memcpy(head, node, node_len);
-    offset[0] = node_len;
-    int changed = 0; // the first prefix position to render again
-    for (;;) {
-        for (int t = changed; t < fixed; t++)
-            offset[t + 1] = offset[t] + packets[order[t]].len;
-        render(head + offset[changed], order + changed, fixed - changed);
-        // A short line's head must be zero past its end, where the tail is
-        // OR'ed in; one fixed-size store clears what a longer head left.
-        size_t hlen = offset[fixed];
-        if (width != 0)
-            memset(head + hlen, 0, 64);
+// Steps order to the first order of the next run: the next order of its
+// prefix, with the six after it ascending. Returns the first position that
+// changed, or -1 when the run was the last completion of the partial order
+// in order[0 .. depth-1].
+static int next_run(const Layout &lay, int *order, int depth)
+{
+    const int n = lay.n, prefix = n - TAIL - 1;
+    // The next permutation of the whole order once the six stand in their
+    // last (descending) order.
+    std::reverse(order + prefix, order + n);
+    int i = prefix - 1;
+    while (i >= depth && order[i] > order[i + 1])
+        i--;
+    if (i < depth)
+        return -1;
+    int j = n - 1;
+    while (order[j] < order[i])
+        j--;
+    std::swap(order[i], order[j]);
+    std::reverse(order + i + 1, order + n);
+    return i;
+}
 
-        const char *table = tails_for(order + fixed, k, orders, hlen);
-        if (width != 0 && out_pos + static_cast<size_t>(orders) * line_len > out_limit)
-            flush_out();
-        if (width == 32)
-            emit_short<32>(table, orders);
-        else if (width == 64)
-            emit_short<64>(table, orders);
-        else
-            emit_long(table, hlen, orders);
+// ---- Lines ----------------------------------------------------------------
 
-        // Step to the next group: the next order of the prefix, with the
-        // remaining packets ascending. Mostly only the last prefix packet
-        // changes: it becomes the smallest remaining packet above it, and the
-        // packet it gives back keeps the remaining ones ascending.
-        int *rest = order + fixed;
-        if (fixed > depth) {
-            int m = 0;
-            while (m < k && rest[m] < order[fixed - 1])
-                m++;
-            if (m < k) {
-                std::swap(order[fixed - 1], rest[m]);
-                changed = fixed - 1;
-                continue;
+// Puts lines first .. last-1 of a group at p and returns where the next line
+// goes. Each line is its head, stored in 32-byte pieces, and then its tail,
+// one shuffle of the source per 16 bytes, stored over the end of the head.
+// Every store may run past the line's end: the next line's stores, in order,
+// cover what it left. HEAD_PIECES is the head's length in 32-byte pieces
+// when it is one or two, kept in registers; 0 means any length, copied from
+// the rendered head.
+template <int VECTORS, int HEAD_PIECES>
+[[gnu::always_inline]] static inline char *emit_lines(char *p, const Layout &lay, const Group &g, int first,
+                                                      int last)
+{
+    // Everything the loop reads is held in locals: the stores through p
+    // could otherwise be taken to change it.
+    const size_t line_len = lay.line_len, head_len = g.head_len;
+    const char *const head = g.head;
+    const Bytes16 *m = g.masks + static_cast<size_t>(first) * VECTORS;
+    const Bytes16 s0 = g.source[0], s1 = g.source[1];
+    Bytes32 h0, h1;
+    memcpy(&h0, head, 32);
+    memcpy(&h1, head + 32, 32);
+    for (int j = first; j < last; j++, m += VECTORS) {
+        if (HEAD_PIECES >= 1)
+            memcpy(p, &h0, 32);
+        if (HEAD_PIECES >= 2)
+            memcpy(p + 32, &h1, 32);
+        if (HEAD_PIECES == 0) {
+            // Two pieces a step: one a step leaves the stores waiting on the
+            // loop's own bookkeeping.
+            size_t at = 0;
+            for (; at + 64 <= head_len; at += 64) {
+                Bytes32 a, b;
+                memcpy(&a, head + at, 32);
+                memcpy(&b, head + at + 32, 32);
+                memcpy(p + at, &a, 32);
+                memcpy(p + at + 32, &b, 32);
+            }
+            for (; at < head_len; at += 32) {
+                Bytes32 a;
+                memcpy(&a, head + at, 32);
+                memcpy(p + at, &a, 32);
             }
         }
-        // Otherwise it is the next permutation of the whole order once the
-        // tail stands in its last (descending) order.
-        std::reverse(order + fixed, order + n);
-        int i = fixed - 1;
-        while (i >= depth && order[i] > order[i + 1])
-            i--;
-        if (i < depth)
-            break;
-        int j = n - 1;
-        while (order[j] < order[i])
-            j--;
-        std::swap(order[i], order[j]);
-        std::reverse(order + i + 1, order + n);
-        changed = i;
+        if (VECTORS == 1) {
+            Bytes16 t = __builtin_shuffle(s0, m[0]);
+            memcpy(p + head_len, &t, 16);
+        } else {
+            Bytes16 t0 = __builtin_shuffle(s0, s1, m[0]);
+            Bytes16 t1 = __builtin_shuffle(s0, s1, m[1]);
+            memcpy(p + head_len, &t0, 16);
+            memcpy(p + head_len + 16, &t1, 16);
+        }
+        p += line_len;
+    }
+    return p;
+}
+
+// Writes all the lines of one group, writing the buffer out whenever the
+// next lines would not fit.
+template <int VECTORS, int HEAD_PIECES>
+[[gnu::always_inline]] static inline void emit_group(Output &out, const Layout &lay, const Group &g)
+{
+    for (int j = 0; j < lay.orders;) {
+        int fit = lines_that_fit(out, lay.line_len, lay.orders - j);
+        if (fit == 0) {
+            flush_out(out);
+            continue;
+        }
+        out.pos = emit_lines<VECTORS, HEAD_PIECES>(out.pos, lay, g, j, j + fit);
+        j += fit;
+    }
+}
+
+// Writes all the lines of one group, each as its head's pieces and its tail.
+VECTOR_CLONES static void emit_pieces(Output &out, const Layout &lay, const Group &g)
+{
+    if (lay.shape.vectors == 2)
+        emit_group<2, 0>(out, lay, g);
+    else if (g.head_len <= 32)
+        emit_group<1, 1>(out, lay, g);
+    else if (g.head_len <= 64)
+        emit_group<1, 2>(out, lay, g);
+    else
+        emit_group<1, 0>(out, lay, g);
+}
+
+#if X86_VERSIONS
+// Writes all the lines of one group of lines of up to 64 bytes, each made
+// whole in one or two 256-bit registers and stored with one move per
+// register: its first 32 bytes and, for a longer line, its last 32. Stores
+// that neither run far past a line nor cover each other much are what the
+// processor commits fastest.
+//
+// A line's register is the head's bytes below the head's end OR'ed with the
+// tail moved into place. The tail is one shuffle of the source (copied into
+// both halves of the register, since each half shuffles only within itself),
+// and the move into place is a second shuffle whose indices past the tail
+// have the top bit set, which makes their bytes zero.
+// The register that starts at line byte `at`: the head's bytes below its
+// end, and for each byte where in the tail it comes from, if anywhere.
+[[gnu::target("avx2")]] static __m256i head_part(const Group &g, int at)
+{
+    const __m256i pos = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                                        _mm256_set1_epi8(static_cast<char>(at)));
+    const __m256i end = _mm256_set1_epi8(static_cast<char>(g.head_len));
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(g.head + at));
+    return _mm256_and_si256(bytes, _mm256_cmpgt_epi8(end, pos));
+}
+
+[[gnu::target("avx2")]] static __m256i placement(const Group &g, int at)
+{
+    const __m256i pos = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                                        _mm256_set1_epi8(static_cast<char>(at)));
+    __m256i from = _mm256_sub_epi8(pos, _mm256_set1_epi8(static_cast<char>(g.head_len)));
+    return _mm256_or_si256(from, _mm256_cmpgt_epi8(from, _mm256_set1_epi8(15)));
+}
+
+[[gnu::target("avx2")]] static void emit_whole_lines(Output &out, const Layout &lay, const Group &g)
+{
+    const int line_len = static_cast<int>(lay.line_len);
+    const int second = line_len > 32 ? line_len - 32 : 0; // where the second register goes
+    const __m256i head0 = head_part(g, 0), place0 = placement(g, 0);
+    const __m256i head1 = head_part(g, second), place1 = placement(g, second);
+    const __m256i source = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
+
+    for (int j = 0; j < lay.orders;) {
+        int fit = lines_that_fit(out, lay.line_len, lay.orders - j);
+        if (fit == 0) {
+            flush_out(out);
+            continue;
+        }
+        char *p = out.pos;
+        const __m128i *m = reinterpret_cast<const __m128i *>(g.masks) + j;
+        for (int stop = j + fit; j < stop; j++, m++, p += line_len) {
+            __m256i tail = _mm256_shuffle_epi8(source, _mm256_broadcastsi128_si256(_mm_loadu_si128(m)));
+            __m256i line0 = _mm256_or_si256(head0, _mm256_shuffle_epi8(tail, place0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), line0);
+            if (second != 0) {
+                __m256i line1 = _mm256_or_si256(head1, _mm256_shuffle_epi8(tail, place1));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + second), line1);
+            }
+        }
+        out.pos = p;
+    }
+}
+#endif
+
+// ---- Enumeration ----------------------------------------------------------
+
+// Writes all the lines of one group.
+static void emit(Output &out, const Layout &lay, const Group &g)
+{
+#if X86_VERSIONS
+    if (lay.whole_lines) {
+        emit_whole_lines(out, lay, g);
+        return;
+    }
+#endif
+    emit_pieces(out, lay, g);
+}
+
+// Writes every completion of the partial order in order[0 .. depth-1], whose
+// remaining positions hold the other packets in ascending order; with six
+// packets or more, depth is at most n - 6.
+//
+// The two groups are used in turn, so that a group is made ready a whole
+// group's worth of stores before its lines read it. Read back at once, the
+// head and the source, written in pieces of a few bytes, would have to wait
+// for every store still queued (the previous group's lines, most of them
+// bound for memory beyond the first-level cache) before the processor could
+// load them whole.
+static void makePermutation(Output &out, const Layout &lay, Group *groups, int *order, int depth)
+{
+    if (lay.n <= 0) {
+        put_bytes(out, lay.node, lay.node_len);
+        print_array(out, lay, order, 0);
+        return;
+    }
+    if (lay.n <= TAIL) {
+        prepare_only_group(lay, groups[0], order);
+        emit(out, lay, groups[0]);
+        return;
+    }
+    int cur = 0;
+    Six six = six_of(lay, order);
+    prepare_group(lay, groups[0], order, six, 0);
+    for (;;) {
+#pragma GCC unroll 6
+        for (int c = 1; c <= TAIL; c++) {
+            prepare_group(lay, groups[1 - cur], order, six, c);
+            emit(out, lay, groups[cur]);
+            cur = 1 - cur;
+        }
+        int changed = next_run(lay, order, depth);
+        if (changed >= 0) {
+            for (int b = 0; b < 2; b++)
+                groups[b].stale = std::min(groups[b].stale, changed);
+            six = six_of(lay, order);
+            prepare_group(lay, groups[1 - cur], order, six, 0);
+        }
+        emit(out, lay, groups[cur]);
+        if (changed < 0)
+            return;
+        cur = 1 - cur;
     }
 }
 
 // ---- Command line ---------------------------------------------------------
 
-// The leading '+' makes glibc's getopt stop at the first argument that is not
-// an option, as POSIX asks, instead of permuting the arguments.
+// POSIX getopt stops at the first argument that is not an option. glibc's
+// permutes the arguments instead unless the option string starts with '+';
+// other C libraries follow POSIX already and take the plain string.
 #ifdef __GLIBC__
 static const char OPTSTRING[] = "+n:";
 #else
@@ -415,7 +689,8 @@ static void processArgs(int argc, char **argv)
 }
 
 // Makes a pipe on standard output larger, so that fewer and larger transfers
-// carry the data. Nothing depends on it succeeding.
+// carry the data. Linux has F_SETPIPE_SZ; elsewhere the pipe keeps the size
+// it has. Nothing depends on it succeeding.
 static void widen_pipe()
 {
 #ifdef F_SETPIPE_SZ
@@ -435,63 +710,70 @@ int main(int argc, char **argv)
 
     // Everything is allocated before the first byte is written, so that a
     // lack of memory is reported on an empty output.
+    Layout lay = {};
+    lay.n = n;
+    lay.k = std::min(n > 0 ? n : 0, TAIL);
+    lay.orders = arrange_tail(lay);
+    lay.node_len = static_cast<size_t>(snprintf(lay.node, sizeof lay.node, "%d: ", SINGLE_NODE));
+    lay.line_len = lay.node_len + 1;
     int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
-    packets = static_cast<Packet *>(xmalloc(sizeof(Packet) * count));
-    node_len = static_cast<size_t>(snprintf(node, sizeof node, "%d: ", SINGLE_NODE));
-    line_len = node_len + 1;
+    lay.texts = static_cast<Text *>(xmalloc(sizeof(Text) * count));
+    size_t widest = TEXT_MIN;
     for (size_t i = 0; i < count; i++) {
         order[i] = static_cast<int>(i);
-        memset(packets[i].text, 0, sizeof packets[i].text);
-        packets[i].len = static_cast<size_t>(snprintf(packets[i].text, 8, "%zu ", i));
-        line_len += packets[i].len;
+        Text &t = lay.texts[i];
+        memset(t.bytes, 0, sizeof t.bytes);
+        t.len = static_cast<size_t>(snprintf(t.bytes, sizeof t.bytes, "%u ", static_cast<unsigned>(i)));
+        lay.line_len += t.len;
+        widest = t.len;
     }
-    const size_t k = std::min<size_t>(count, TAIL);
-    size_t tail_max = 1;
-    for (size_t i = count - k; i < count; i++)
-        tail_max += packets[i].len;
-    width = line_len <= 32 ? 32 : line_len <= 64 ? 64 : 0;
-    stride = width != 0 ? width : (tail_max + 15) / 16 * 16;
+    lay.shape = widest <= 3 ? NARROW : WIDE;
+    lay.pattern_size = static_cast<size_t>(lay.orders) * static_cast<size_t>(lay.shape.vectors);
+    size_t patterns = build_patterns(lay, widest, nullptr);
+    lay.masks = static_cast<Bytes16 *>(xmalloc(sizeof(Bytes16) * patterns * lay.pattern_size));
+    build_patterns(lay, widest, lay.masks);
+#if X86_VERSIONS
+    lay.whole_lines = n > 0 && lay.shape.vectors == 1 && lay.line_len <= 64 && __builtin_cpu_supports("avx2");
+#endif
 
-    // With few packets the tables of every set of remaining packets are
-    // kept; there are count-choose-k of them.
-    size_t sets = 1;
-    for (size_t i = 0; i < k; i++)
-        sets = sets * (count - i) / (i + 1);
-    size_t table = stride * TAIL_ORDERS;
-    if (width != 0 && count <= 20 && sets * table <= TAIL_CACHE_LIMIT) {
-        tail_index = static_cast<uint32_t *>(calloc(size_t{1} << count, sizeof(uint32_t)));
-        if (tail_index == nullptr)
-            fail("%s", strerror(ENOMEM));
-        tail_pool = static_cast<char *>(xmalloc(sets * table + SLACK));
-    } else {
-        tails = static_cast<char *>(xmalloc(table + SLACK));
+    // Each head holds the node and up to n - k packets, and is read in
+    // 32-byte pieces that may run past its end.
+    Group groups[2] = {};
+    size_t head_size = lay.line_len + 64 + SLACK;
+    for (Group &g : groups) {
+        g.head = static_cast<char *>(xmalloc(head_size));
+        memset(g.head, 0, head_size);
+        memcpy(g.head, lay.node, lay.node_len);
+        g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * (count + 1)));
+        g.offset[0] = lay.node_len;
     }
-    head = static_cast<char *>(xmalloc(std::max<size_t>(line_len, 64) + SLACK));
-    offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * (count + 1)));
 
-    // Room for a block, plus the group or line that may overrun it.
+    // Room for a block or one line, whichever is longer, and the header.
     size_t limbs = factorial_limbs(n);
-    size_t capacity = BLOCK + TAIL_ORDERS * 64 + line_len + limbs * 9 + 256 + SLACK;
-    out_buf = static_cast<char *>(xmalloc(capacity));
-    out_pos = out_buf;
-    out_limit = out_buf + capacity - SLACK;
+    size_t body = std::max(BLOCK, lay.line_len);
+    size_t capacity = body + limbs * 9 + 256 + SLACK;
+    Output out;
+    out.buf = static_cast<char *>(xmalloc(capacity));
+    out.pos = out.buf;
+    out.limit = out.buf + capacity - SLACK;
     uint32_t *digits = static_cast<uint32_t *>(xmalloc(sizeof(uint32_t) * limbs));
 
-    out_pos += sprintf(out_pos, "%d %d ", 1, n);
-    put_factorial(n, digits);
-    put_str(" // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n");
+    out.pos += sprintf(out.pos, "%d %d ", 1, n);
+    put_factorial(out, n, digits);
+    static const char comment[] = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
+    put_bytes(out, comment, sizeof comment - 1);
     free(digits);
 
     widen_pipe();
-    makePermutation(order, 0);
-    flush_out();
+    makePermutation(out, lay, groups, order, 0);
+    flush_out(out);
     free(order);
-    free(packets);
-    free(tails);
-    free(tail_index);
-    free(tail_pool);
-    free(head);
-    free(offset);
-    free(out_buf);
+    free(lay.texts);
+    free(lay.masks);
+    for (Group &g : groups) {
+        free(g.head);
+        free(g.offset);
+    }
+    free(out.buf);
     return 0;
 }
