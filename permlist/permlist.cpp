@@ -590,6 +590,7 @@ VECTOR_CLONES static void emit_pieces(Output &out, const Layout &lay, const Grou
         }
         char *p = out.pos;
         const __m128i *m = reinterpret_cast<const __m128i *>(g.masks) + j;
+#pragma GCC unroll 4
         for (int stop = j + fit; j < stop; j++, m++, p += line_len) {
             __m256i tail = _mm256_shuffle_epi8(source, _mm256_broadcastsi128_si256(_mm_loadu_si128(m)));
             __m256i line0 = _mm256_or_si256(head0, _mm256_shuffle_epi8(tail, place0));
