@@ -17,14 +17,17 @@
 // groups that share all but their last TAIL positions, and within a group
 // those positions run through the TAIL! arrangements of the same TAIL packets
 // in lexicographic order. A line is therefore its group's head (the node and
-// the prefix packets, rendered once per group) followed by a tail: the
-// group's TAIL packet texts in one of TAIL! orders, and a newline.
+// the prefix packets, rendered once per group), then the group's TAIL packet
+// texts in one of TAIL! orders, then a newline.
 //
-// The group's TAIL texts are laid out once in a small source vector, and
-// each tail is one byte shuffle of it. The shuffle depends only on the
-// arrangement and on how wide each text is, so the shuffles come from a
-// fixed table made at the start. A line is then a few vector stores into a
-// large output buffer, which is written with plain write(2) calls.
+// The group's TAIL texts are laid out once in a small source vector, and the
+// texts of each line's tail are one byte shuffle of it. The shuffle depends
+// only on the arrangement and on how wide each text is, so the shuffles come
+// from a table made at the start. A line is then copied from the group's
+// rendered head in 32-byte pieces, and its last bytes are the head's last
+// bytes OR'ed with the shuffled texts, stored so that they end exactly at
+// the line's end. The lines go into a large output buffer, which is written
+// with plain write(2) calls.
 
 #include <algorithm>
 #include <cctype>
@@ -39,11 +42,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// On x86 with GCC and glibc the program carries versions of its inner loops
-// for processors with byte shuffles (SSSE3) and 256-bit vectors (AVX2), and
-// picks one when it starts. Elsewhere one portable version is built: the
-// same loops in the compiler's generic vectors, which on 64-bit ARM map onto
-// its own byte shuffle and elsewhere onto plain byte moves.
+// On x86 with GCC and glibc the program carries versions of its line loops
+// for processors with byte shuffles (SSSE3) and with 256-bit vectors (AVX2),
+// and the C library picks one when the program starts; with AVX2, short
+// lines have a loop of their own. Elsewhere one portable version is built:
+// the same loops in the compiler's generic vectors, which on 64-bit ARM map
+// onto its own byte shuffle and on processors without one onto plain byte
+// moves.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) &&                \
     defined(__gnu_linux__)
 #define X86_VERSIONS 1
@@ -207,17 +212,28 @@ struct Text {
 };
 static constexpr size_t TEXT_MIN = 2;
 
-// A group's varying texts stand in fixed slots of the source vector, and a
-// newline at a fixed place after them. While every text has at most three
-// bytes (fewer than 100 packets) they fit one 16-byte vector and a tail is
-// one shuffle of it; otherwise the source has 32 bytes and a tail is two
-// shuffles, each making 16 bytes from all 32.
+// A group's tail texts stand in fixed slots of the source vector, followed
+// by at least one zero byte. While every text has at most three bytes (fewer
+// than 100 packets) they fit one 16-byte vector, and a line's tail texts are
+// one shuffle of it into the 16 bytes that end the line; otherwise the
+// source has 32 bytes and the tail texts are two shuffles, each making 16 of
+// the 32 bytes that end the line from all 32 of the source.
 struct SourceShape {
-    size_t slot;    // bytes from one text's slot to the next
-    size_t newline; // where the newline stands
-    int vectors;    // 16-byte halves of the source and of a tail
+    size_t slot; // bytes from one text's slot to the next
+    size_t zero; // a byte of the source that is always zero
+    int vectors; // 16-byte halves of the source and of a shuffle
 };
 static constexpr SourceShape NARROW = {3, 15, 1}, WIDE = {5, 31, 2};
+
+// The ways a run's lines are written (see "Lines" below).
+enum class Writer {
+    WholeLines,       // AVX2, lines of up to 32 bytes in one register each
+    NarrowEnd16,      // the 16 bytes that end a line hold its tail texts
+    NarrowEnd32One,   // a 32-byte end; the head before it is one piece
+    NarrowEnd32Two,   // ... two pieces
+    NarrowEnd32Loop,  // ... any number of pieces
+    WideEnd32Loop,    // a 32-byte end of two shuffles; any number of pieces
+};
 
 // How the lines of this run are made: what is the same for every group.
 struct Layout {
@@ -229,32 +245,29 @@ struct Layout {
     size_t node_len;
     Text *texts; // per packet
     SourceShape shape;
+    Writer writer;
     // arrangement[j][t]: which of the group's varying packets (ascending)
     // stands at position t of arrangement j, in lexicographic order.
     unsigned char arrangement[TAIL_ORDERS][TAIL];
-    // The shuffles: for each pattern of text widths, the masks of every
-    // arrangement in turn, shape.vectors of them a tail. pattern_of turns a
-    // width key (two bits a text, its width less two) into the number of
-    // its pattern; pattern_size is the number of masks a pattern has.
-    Bytes16 *masks;
-    size_t pattern_size;
+    // The shuffles: for each pattern of text widths, the mask of every
+    // arrangement in turn, mask_bytes each. pattern_of turns a width key
+    // (two bits a text, its width less two) into the number of its pattern.
+    unsigned char *masks;
+    size_t mask_bytes;
     uint8_t pattern_of[1 << (2 * TAIL)];
-    // Lines of up to 64 bytes are each made whole in one or two 256-bit
-    // registers, where the processor has them.
-    bool whole_lines;
 };
 
 // What changes from one group to the next: the rendered head and where each
-// prefix packet starts in it, and the varying packets laid out for shuffling.
+// prefix packet starts in it, and the tail packets laid out for shuffling.
+// The head holds the whole line but for its tail texts, whose place is zero.
 // There are two of these, used in turn: one group's is made ready while the
 // previous group's lines are being stored (see makePermutation).
 struct Group {
     char *head;
-    size_t *offset; // offset[i]: where prefix packet i starts; offset[fixed]: the head's length
-    size_t head_len;
-    int stale; // the first prefix position changed since the head was rendered
+    size_t *offset; // offset[i]: where prefix position i starts in head
+    int stale;      // the first prefix position changed since head was rendered
     Bytes16 source[2];
-    const Bytes16 *masks; // the shuffles for this group's text widths
+    const unsigned char *masks; // the shuffles for this group's text widths
 };
 
 // Lists the arrangements of k positions in lexicographic order and returns
@@ -283,21 +296,44 @@ static int arrange_tail(Layout &lay)
     return orders;
 }
 
-// The group's varying packets always stand in ascending order, so their
-// widths never decrease from one to the next: only such width patterns
-// occur, with widths up to that of the largest packet. Counts them, and
-// when `masks` is given, numbers them in pattern_of and writes the shuffles
-// of every arrangement for each.
-static size_t build_patterns(Layout &lay, size_t widest, Bytes16 *masks)
+// Writes the mask of arrangement j for tail texts of the given widths: the
+// texts in that order, ending just before the line's newline, which is the
+// mask's last byte; elsewhere the source's zero byte, so that the head's
+// bytes OR'ed with the shuffle stay as they are. A mask for whole lines
+// covers a whole line instead, which ends at line_len, and has 0x80 where
+// the texts are not, which the shuffle makes zero.
+static void write_mask(const Layout &lay, int j, const size_t *widths, unsigned char *m)
 {
-    const int k = lay.k;
     const SourceShape &sh = lay.shape;
-    const size_t tail_bytes = 16 * static_cast<size_t>(sh.vectors);
+    size_t end = lay.mask_bytes - 1;
+    if (lay.writer == Writer::WholeLines) {
+        memset(m, 0x80, lay.mask_bytes);
+        end = lay.line_len - 1;
+    } else {
+        memset(m, static_cast<int>(sh.zero), lay.mask_bytes);
+    }
+    size_t at = end;
+    for (int t = 0; t < TAIL; t++)
+        at -= widths[t];
+    for (int t = 0; t < TAIL; t++) {
+        int which = lay.arrangement[j][t];
+        for (size_t b = 0; b < widths[which]; b++)
+            m[at++] = static_cast<unsigned char>(sh.slot * static_cast<size_t>(which) + b);
+    }
+}
+
+// The tail packets always stand in ascending order, so their widths never
+// decrease from one to the next: only such width patterns occur, with
+// widths up to that of the largest packet. Counts them, and when `masks` is
+// given, numbers them in pattern_of and writes the masks of every
+// arrangement for each.
+static size_t build_masks(Layout &lay, size_t widest, unsigned char *masks)
+{
     size_t patterns = 0;
-    for (unsigned key = 0; key < (1u << (2 * k)); key++) {
+    for (unsigned key = 0; key < (1u << (2 * TAIL)); key++) {
         size_t widths[TAIL];
         bool ascending = true;
-        for (int t = 0; t < k; t++) {
+        for (int t = 0; t < TAIL; t++) {
             widths[t] = TEXT_MIN + ((key >> (2 * t)) & 3);
             ascending = ascending && widths[t] <= widest && (t == 0 || widths[t - 1] <= widths[t]);
         }
@@ -305,19 +341,10 @@ static size_t build_patterns(Layout &lay, size_t widest, Bytes16 *masks)
             continue;
         if (masks != nullptr) {
             lay.pattern_of[key] = static_cast<uint8_t>(patterns);
-            unsigned char *m = reinterpret_cast<unsigned char *>(masks + patterns * lay.pattern_size);
-            for (int j = 0; j < lay.orders; j++, m += tail_bytes) {
-                // Bytes past the tail's newline are overwritten by the next
-                // line or lie beyond the output, so any index will do there.
-                memset(m, static_cast<int>(sh.newline), tail_bytes);
-                size_t at = 0;
-                for (int t = 0; t < k; t++) {
-                    int which = lay.arrangement[j][t];
-                    for (size_t b = 0; b < widths[which]; b++)
-                        m[at++] = static_cast<unsigned char>(sh.slot * static_cast<size_t>(which) + b);
-                }
-                m[at] = static_cast<unsigned char>(sh.newline);
-            }
+            for (int j = 0; j < lay.orders; j++)
+                write_mask(lay, j, widths,
+                           masks + (patterns * static_cast<size_t>(lay.orders) + static_cast<size_t>(j)) *
+                                       lay.mask_bytes);
         }
         patterns++;
     }
@@ -348,55 +375,14 @@ static void print_array(Output &out, const Layout &lay, const int *arr, int coun
 // From six packets on, the groups come in runs of six that share all but
 // their last TAIL + 1 positions: a run's prefix, then the six remaining
 // packets, which in lexicographic order means each of the six in turn at the
-// last prefix position, ascending, with the other five as the group's tail
+// last head position, ascending, with the other five as the group's tail
 // packets. Within a run a group therefore differs from the one before only
-// in one head text and one source slot, and only a step to the next run
+// in one head text and in its tail's texts, and only a step to the next run
 // changes the order itself.
 struct Six {
     const Text *text[TAIL + 1]; // the six, ascending
     unsigned key;               // their width key, as for a tail of six
 };
-
-// Renders prefix positions [g.stale, end) into g's head.
-static void render_prefix(const Layout &lay, Group &g, const int *order, int end)
-{
-    size_t at = g.offset[g.stale];
-    char *head = g.head + at;
-    for (int t = g.stale; t < end; t++) {
-        const Text &text = lay.texts[order[t]];
-        memcpy(head, text.bytes, 8);
-        head += text.len;
-        at += text.len;
-        g.offset[t + 1] = at;
-    }
-    g.stale = end;
-}
-
-// Lays out the k tail texts in their slots of g's source and picks the
-// shuffles for their width key.
-[[gnu::always_inline]] static inline void lay_out_tail(const Layout &lay, Group &g, const Text *const *tail,
-                                                       int k, unsigned key)
-{
-    char *source = reinterpret_cast<char *>(g.source);
-    for (int t = 0; t < k; t++)
-        memcpy(source + lay.shape.slot * static_cast<size_t>(t), tail[t]->bytes, 8);
-    source[lay.shape.newline] = '\n';
-    g.masks = lay.masks + lay.pattern_of[key] * lay.pattern_size;
-}
-
-// Makes g ready for a whole order of at most TAIL packets: one group, with
-// the node as its head.
-static void prepare_only_group(const Layout &lay, Group &g, const int *order)
-{
-    const Text *tail[TAIL];
-    unsigned key = 0;
-    for (int t = 0; t < lay.k; t++) {
-        tail[t] = &lay.texts[order[t]];
-        key |= static_cast<unsigned>(tail[t]->len - TEXT_MIN) << (2 * t);
-    }
-    g.head_len = lay.node_len;
-    lay_out_tail(lay, g, tail, lay.k, key);
-}
 
 // The six packets that follow the run's prefix in order.
 static Six six_of(const Layout &lay, const int *order)
@@ -411,24 +397,44 @@ static Six six_of(const Layout &lay, const int *order)
     return six;
 }
 
+// Renders the run's prefix into g's head where it changed, from g.stale.
+static void render_prefix(const Layout &lay, Group &g, const int *order, int prefix)
+{
+    size_t at = g.offset[g.stale];
+    char *head = g.head + at;
+    for (int t = g.stale; t < prefix; t++) {
+        const Text &text = lay.texts[order[t]];
+        memcpy(head, text.bytes, 8);
+        head += text.len;
+        at += text.len;
+        g.offset[t + 1] = at;
+    }
+    g.stale = prefix;
+}
+
 // Makes g ready for group c of the run: the run's prefix where it changed,
-// six packet c after it, and the other five as the tail. It only stores:
-// nothing it writes is read back until the group's lines are made, a whole
-// group later.
+// six packet c after it, the place of the tail texts cleared and the
+// newline at the end; and the other five as the tail, in their slots of the
+// source, with the shuffles for their widths. It only stores: nothing it
+// writes is read back until the group's lines are made, a whole group later.
 [[gnu::always_inline]] static inline void prepare_group(const Layout &lay, Group &g, const int *order, const Six &six,
                                                         int c)
 {
     const int prefix = lay.n - TAIL - 1;
     render_prefix(lay, g, order, prefix);
-    size_t at = g.offset[prefix];
-    memcpy(g.head + at, six.text[c]->bytes, 8);
-    g.head_len = at + six.text[c]->len;
+    char *head = g.head + g.offset[prefix];
+    memcpy(head, six.text[c]->bytes, 8);
+    head += six.text[c]->len;
+    // The tail texts take at most 25 bytes.
+    memset(head, 0, 32);
+    g.head[lay.line_len - 1] = '\n';
 
-    const Text *tail[TAIL];
+    char *source = reinterpret_cast<char *>(g.source);
     for (int t = 0; t < TAIL; t++)
-        tail[t] = six.text[t < c ? t : t + 1];
+        memcpy(source + lay.shape.slot * static_cast<size_t>(t), six.text[t < c ? t : t + 1]->bytes, 8);
     unsigned below = (1u << (2 * c)) - 1;
-    lay_out_tail(lay, g, tail, TAIL, (six.key & below) | ((six.key >> 2) & ~below));
+    unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
+    g.masks = lay.masks + lay.pattern_of[key] * static_cast<size_t>(lay.orders) * lay.mask_bytes;
 }
 
 // Steps order to the first order of the next run: the next order of its
@@ -456,168 +462,168 @@ static int next_run(const Layout &lay, int *order, int depth)
 
 // ---- Lines ----------------------------------------------------------------
 
-// Puts lines first .. last-1 of a group at p and returns where the next line
-// goes. Each line is its head, stored in 32-byte pieces, and then its tail,
-// one shuffle of the source per 16 bytes, stored over the end of the head.
-// Every store may run past the line's end: the next line's stores, in order,
-// cover what it left. HEAD_PIECES is the head's length in 32-byte pieces
-// when it is one or two, kept in registers; 0 means any length, copied from
-// the rendered head.
-template <int VECTORS, int HEAD_PIECES>
-[[gnu::always_inline]] static inline char *emit_lines(char *p, const Layout &lay, const Group &g, int first,
-                                                      int last)
+// Writes all the lines of one group: each line's head bytes in 32-byte
+// pieces, HEAD_PIECES of them (0: as many as it takes, from the rendered
+// head; otherwise held in registers), then its last END bytes, the head's
+// last bytes OR'ed with the shuffled tail texts, which end exactly at the
+// line's end and cover whatever the pieces left there. A store that runs
+// past a line's end would make the next line's first store wait for it.
+template <int VECTORS, int HEAD_PIECES, int END>
+[[gnu::always_inline]] static inline void write_pieces(Output &out, const Layout &lay, const Group &g)
 {
     // Everything the loop reads is held in locals: the stores through p
     // could otherwise be taken to change it.
-    const size_t line_len = lay.line_len, head_len = g.head_len;
+    const size_t line_len = lay.line_len, pieces_end = line_len - END;
     const char *const head = g.head;
-    const Bytes16 *m = g.masks + static_cast<size_t>(first) * VECTORS;
+    const unsigned char *m = g.masks;
     const Bytes16 s0 = g.source[0], s1 = g.source[1];
     Bytes32 h0, h1;
     memcpy(&h0, head, 32);
     memcpy(&h1, head + 32, 32);
-    for (int j = first; j < last; j++, m += VECTORS) {
-        if (HEAD_PIECES >= 1)
-            memcpy(p, &h0, 32);
-        if (HEAD_PIECES >= 2)
-            memcpy(p + 32, &h1, 32);
-        if (HEAD_PIECES == 0) {
-            // Two pieces a step: one a step leaves the stores waiting on the
-            // loop's own bookkeeping.
-            size_t at = 0;
-            for (; at + 64 <= head_len; at += 64) {
-                Bytes32 a, b;
-                memcpy(&a, head + at, 32);
-                memcpy(&b, head + at + 32, 32);
-                memcpy(p + at, &a, 32);
-                memcpy(p + at + 32, &b, 32);
-            }
-            for (; at < head_len; at += 32) {
-                Bytes32 a;
-                memcpy(&a, head + at, 32);
-                memcpy(p + at, &a, 32);
-            }
-        }
-        if (VECTORS == 1) {
-            Bytes16 t = __builtin_shuffle(s0, m[0]);
-            memcpy(p + head_len, &t, 16);
-        } else {
-            Bytes16 t0 = __builtin_shuffle(s0, s1, m[0]);
-            Bytes16 t1 = __builtin_shuffle(s0, s1, m[1]);
-            memcpy(p + head_len, &t0, 16);
-            memcpy(p + head_len + 16, &t1, 16);
-        }
-        p += line_len;
-    }
-    return p;
-}
-
-// Writes all the lines of one group, writing the buffer out whenever the
-// next lines would not fit.
-template <int VECTORS, int HEAD_PIECES>
-[[gnu::always_inline]] static inline void emit_group(Output &out, const Layout &lay, const Group &g)
-{
-    for (int j = 0; j < lay.orders;) {
-        int fit = lines_that_fit(out, lay.line_len, lay.orders - j);
-        if (fit == 0) {
-            flush_out(out);
-            continue;
-        }
-        out.pos = emit_lines<VECTORS, HEAD_PIECES>(out.pos, lay, g, j, j + fit);
-        j += fit;
-    }
-}
-
-// Writes all the lines of one group, each as its head's pieces and its tail.
-VECTOR_CLONES static void emit_pieces(Output &out, const Layout &lay, const Group &g)
-{
-    if (lay.shape.vectors == 2)
-        emit_group<2, 0>(out, lay, g);
-    else if (g.head_len <= 32)
-        emit_group<1, 1>(out, lay, g);
-    else if (g.head_len <= 64)
-        emit_group<1, 2>(out, lay, g);
-    else
-        emit_group<1, 0>(out, lay, g);
-}
-
-#if X86_VERSIONS
-// Writes all the lines of one group of lines of up to 64 bytes, each made
-// whole in one or two 256-bit registers and stored with one move per
-// register: its first 32 bytes and, for a longer line, its last 32. Stores
-// that neither run far past a line nor cover each other much are what the
-// processor commits fastest.
-//
-// A line's register is the head's bytes below the head's end OR'ed with the
-// tail moved into place. The tail is one shuffle of the source (copied into
-// both halves of the register, since each half shuffles only within itself),
-// and the move into place is a second shuffle whose indices past the tail
-// have the top bit set, which makes their bytes zero.
-// The register that starts at line byte `at`: the head's bytes below its
-// end, and for each byte where in the tail it comes from, if anywhere.
-[[gnu::target("avx2")]] static __m256i head_part(const Group &g, int at)
-{
-    const __m256i pos = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
-                                        _mm256_set1_epi8(static_cast<char>(at)));
-    const __m256i end = _mm256_set1_epi8(static_cast<char>(g.head_len));
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(g.head + at));
-    return _mm256_and_si256(bytes, _mm256_cmpgt_epi8(end, pos));
-}
-
-[[gnu::target("avx2")]] static __m256i placement(const Group &g, int at)
-{
-    const __m256i pos = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
-                                        _mm256_set1_epi8(static_cast<char>(at)));
-    __m256i from = _mm256_sub_epi8(pos, _mm256_set1_epi8(static_cast<char>(g.head_len)));
-    return _mm256_or_si256(from, _mm256_cmpgt_epi8(from, _mm256_set1_epi8(15)));
-}
-
-[[gnu::target("avx2")]] static void emit_whole_lines(Output &out, const Layout &lay, const Group &g)
-{
-    const int line_len = static_cast<int>(lay.line_len);
-    const int second = line_len > 32 ? line_len - 32 : 0; // where the second register goes
-    const __m256i head0 = head_part(g, 0), place0 = placement(g, 0);
-    const __m256i head1 = head_part(g, second), place1 = placement(g, second);
-    const __m256i source = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
+    Bytes16 end0, end1; // the head's last END bytes, in 16-byte halves
+    memcpy(&end0, head + line_len - END, 16);
+    memcpy(&end1, head + line_len - 16, 16);
 
     for (int j = 0; j < lay.orders;) {
-        int fit = lines_that_fit(out, lay.line_len, lay.orders - j);
+        int fit = lines_that_fit(out, line_len, lay.orders - j);
         if (fit == 0) {
             flush_out(out);
             continue;
         }
         char *p = out.pos;
-        const __m128i *m = reinterpret_cast<const __m128i *>(g.masks) + j;
+        for (int stop = j + fit; j < stop; j++, m += 16 * VECTORS, p += line_len) {
+            if (HEAD_PIECES >= 1)
+                memcpy(p, &h0, 32);
+            if (HEAD_PIECES >= 2)
+                memcpy(p + 32, &h1, 32);
+            if (HEAD_PIECES == 0) {
+                // Two pieces a step: one a step leaves the stores waiting
+                // on the loop's own bookkeeping.
+                size_t at = 0;
+                for (; at + 64 <= pieces_end; at += 64) {
+                    Bytes32 a, b;
+                    memcpy(&a, head + at, 32);
+                    memcpy(&b, head + at + 32, 32);
+                    memcpy(p + at, &a, 32);
+                    memcpy(p + at + 32, &b, 32);
+                }
+                for (; at < pieces_end; at += 32) {
+                    Bytes32 a;
+                    memcpy(&a, head + at, 32);
+                    memcpy(p + at, &a, 32);
+                }
+            }
+            char *line_end = p + line_len;
+            Bytes16 m0, m1;
+            memcpy(&m0, m, 16);
+            if (VECTORS == 1) {
+                Bytes16 tail = __builtin_shuffle(s0, m0) | end1;
+                if (END == 32)
+                    memcpy(line_end - 32, &end0, 16);
+                memcpy(line_end - 16, &tail, 16);
+            } else {
+                memcpy(&m1, m + 16, 16);
+                Bytes16 t0 = __builtin_shuffle(s0, s1, m0) | end0;
+                Bytes16 t1 = __builtin_shuffle(s0, s1, m1) | end1;
+                memcpy(line_end - 32, &t0, 16);
+                memcpy(line_end - 16, &t1, 16);
+            }
+        }
+        out.pos = p;
+    }
+}
+
+// The pieces' writers, in each version that the processor may pick.
+VECTOR_CLONES static void write_group_pieces(Output &out, const Layout &lay, const Group &g)
+{
+    switch (lay.writer) {
+    case Writer::NarrowEnd16:
+        write_pieces<1, 1, 16>(out, lay, g);
+        break;
+    case Writer::NarrowEnd32One:
+        write_pieces<1, 1, 32>(out, lay, g);
+        break;
+    case Writer::NarrowEnd32Two:
+        write_pieces<1, 2, 32>(out, lay, g);
+        break;
+    case Writer::NarrowEnd32Loop:
+        write_pieces<1, 0, 32>(out, lay, g);
+        break;
+    default:
+        write_pieces<2, 0, 32>(out, lay, g);
+        break;
+    }
+}
+
+#if X86_VERSIONS
+// Writes all the lines of one group of lines of up to 32 bytes, each made
+// whole in one 256-bit register and stored with one move: the head OR'ed
+// with one shuffle of the source, copied into both halves of the register
+// (each half shuffles only within itself). The masks put the tail texts in
+// their place in the line, and have the top bit set before it, which makes
+// those bytes zero.
+[[gnu::target("avx2")]] static void write_whole_lines(Output &out, const Layout &lay, const Group &g)
+{
+    const size_t line_len = lay.line_len;
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(g.head));
+    const __m256i source = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
+    const __m256i *m = reinterpret_cast<const __m256i *>(g.masks);
+    for (int j = 0; j < lay.orders;) {
+        int fit = lines_that_fit(out, line_len, lay.orders - j);
+        if (fit == 0) {
+            flush_out(out);
+            continue;
+        }
+        char *p = out.pos;
 #pragma GCC unroll 4
         for (int stop = j + fit; j < stop; j++, m++, p += line_len) {
-            __m256i tail = _mm256_shuffle_epi8(source, _mm256_broadcastsi128_si256(_mm_loadu_si128(m)));
-            __m256i line0 = _mm256_or_si256(head0, _mm256_shuffle_epi8(tail, place0));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), line0);
-            if (second != 0) {
-                __m256i line1 = _mm256_or_si256(head1, _mm256_shuffle_epi8(tail, place1));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + second), line1);
-            }
+            __m256i line = _mm256_or_si256(head, _mm256_shuffle_epi8(source, _mm256_loadu_si256(m)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), line);
         }
         out.pos = p;
     }
 }
 #endif
 
-// ---- Enumeration ----------------------------------------------------------
-
-// Writes all the lines of one group.
-static void emit(Output &out, const Layout &lay, const Group &g)
+static void write_group(Output &out, const Layout &lay, const Group &g)
 {
 #if X86_VERSIONS
-    if (lay.whole_lines) {
-        emit_whole_lines(out, lay, g);
+    if (lay.writer == Writer::WholeLines) {
+        write_whole_lines(out, lay, g);
         return;
     }
 #endif
-    emit_pieces(out, lay, g);
+    write_group_pieces(out, lay, g);
 }
+
+// Picks how the lines of this run are written, and so the masks' size.
+static void choose_writer(Layout &lay)
+{
+    const size_t line_len = lay.line_len;
+    if (lay.shape.vectors == 2) {
+        lay.writer = Writer::WideEnd32Loop;
+        lay.mask_bytes = 32;
+        return;
+    }
+    lay.mask_bytes = 16;
+#if X86_VERSIONS
+    if (line_len <= 32 && __builtin_cpu_supports("avx2")) {
+        lay.writer = Writer::WholeLines;
+        lay.mask_bytes = 32;
+        return;
+    }
+#endif
+    if (line_len <= 32)
+        lay.writer = Writer::NarrowEnd16;
+    else if (line_len - 32 <= 32)
+        lay.writer = Writer::NarrowEnd32One;
+    else if (line_len - 32 <= 64)
+        lay.writer = Writer::NarrowEnd32Two;
+    else
+        lay.writer = Writer::NarrowEnd32Loop;
+}
+
+// ---- Enumeration ----------------------------------------------------------
 
 // Writes every completion of the partial order in order[0 .. depth-1], whose
 // remaining positions hold the other packets in ascending order; with six
@@ -631,14 +637,15 @@ static void emit(Output &out, const Layout &lay, const Group &g)
 // load them whole.
 static void makePermutation(Output &out, const Layout &lay, Group *groups, int *order, int depth)
 {
-    if (lay.n <= 0) {
-        put_bytes(out, lay.node, lay.node_len);
-        print_array(out, lay, order, 0);
-        return;
-    }
     if (lay.n <= TAIL) {
-        prepare_only_group(lay, groups[0], order);
-        emit(out, lay, groups[0]);
+        // A single group of at most 120 short lines, each written as it is.
+        int arranged[TAIL];
+        for (int j = 0; j < lay.orders; j++) {
+            for (int t = 0; t < lay.k; t++)
+                arranged[t] = order[lay.arrangement[j][t]];
+            put_bytes(out, lay.node, lay.node_len);
+            print_array(out, lay, arranged, lay.k);
+        }
         return;
     }
     int cur = 0;
@@ -648,7 +655,7 @@ static void makePermutation(Output &out, const Layout &lay, Group *groups, int *
 #pragma GCC unroll 6
         for (int c = 1; c <= TAIL; c++) {
             prepare_group(lay, groups[1 - cur], order, six, c);
-            emit(out, lay, groups[cur]);
+            write_group(out, lay, groups[cur]);
             cur = 1 - cur;
         }
         int changed = next_run(lay, order, depth);
@@ -658,7 +665,7 @@ static void makePermutation(Output &out, const Layout &lay, Group *groups, int *
             six = six_of(lay, order);
             prepare_group(lay, groups[1 - cur], order, six, 0);
         }
-        emit(out, lay, groups[cur]);
+        write_group(out, lay, groups[cur]);
         if (changed < 0)
             return;
         cur = 1 - cur;
@@ -728,25 +735,26 @@ int main(int argc, char **argv)
         lay.line_len += t.len;
         widest = t.len;
     }
-    lay.shape = widest <= 3 ? NARROW : WIDE;
-    lay.pattern_size = static_cast<size_t>(lay.orders) * static_cast<size_t>(lay.shape.vectors);
-    size_t patterns = build_patterns(lay, widest, nullptr);
-    lay.masks = static_cast<Bytes16 *>(xmalloc(sizeof(Bytes16) * patterns * lay.pattern_size));
-    build_patterns(lay, widest, lay.masks);
-#if X86_VERSIONS
-    lay.whole_lines = n > 0 && lay.shape.vectors == 1 && lay.line_len <= 64 && __builtin_cpu_supports("avx2");
-#endif
 
-    // Each head holds the node and up to n - k packets, and is read in
-    // 32-byte pieces that may run past its end.
+    // From six packets on, the groups are written from shuffles.
     Group groups[2] = {};
-    size_t head_size = lay.line_len + 64 + SLACK;
-    for (Group &g : groups) {
-        g.head = static_cast<char *>(xmalloc(head_size));
-        memset(g.head, 0, head_size);
-        memcpy(g.head, lay.node, lay.node_len);
-        g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * (count + 1)));
-        g.offset[0] = lay.node_len;
+    if (n > TAIL) {
+        lay.shape = widest <= 3 ? NARROW : WIDE;
+        choose_writer(lay);
+        size_t patterns = build_masks(lay, widest, nullptr);
+        lay.masks =
+            static_cast<unsigned char *>(xmalloc(patterns * static_cast<size_t>(lay.orders) * lay.mask_bytes));
+        build_masks(lay, widest, lay.masks);
+        // Each head holds a whole line and is read in 32-byte pieces that
+        // may run past its end.
+        size_t head_size = lay.line_len + 64 + SLACK;
+        for (Group &g : groups) {
+            g.head = static_cast<char *>(xmalloc(head_size));
+            memset(g.head, 0, head_size);
+            memcpy(g.head, lay.node, lay.node_len);
+            g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
+            g.offset[0] = lay.node_len;
+        }
     }
 
     // Room for a block or one line, whichever is longer, and the header.
