@@ -53,7 +53,7 @@
     defined(__gnu_linux__)
 #define X86_VERSIONS 1
 #include <immintrin.h>
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#define VECTOR_CLONES __attribute__((target_clones("ssse3", "default")))
 #else
 #define X86_VERSIONS 0
 #define VECTOR_CLONES
@@ -225,14 +225,13 @@ struct SourceShape {
 };
 static constexpr SourceShape NARROW = {3, 15, 1}, WIDE = {5, 31, 2};
 
-// The ways a run's lines are written (see "Lines" below).
-enum class Writer {
-    WholeLines,       // AVX2, lines of up to 32 bytes in one register each
-    NarrowEnd16,      // the 16 bytes that end a line hold its tail texts
-    NarrowEnd32One,   // a 32-byte end; the head before it is one piece
-    NarrowEnd32Two,   // ... two pieces
-    NarrowEnd32Loop,  // ... any number of pieces
-    WideEnd32Loop,    // a 32-byte end of two shuffles; any number of pieces
+// How a run's lines are written: by the AVX2 loop or the portable one, and
+// with how many 32-byte pieces of the head before a line's last bytes: none
+// to two, held in registers, or MANY, copied from the head one after another.
+static constexpr int MANY = -1;
+struct Writer {
+    bool avx2;
+    int pieces;
 };
 
 // How the lines of this run are made: what is the same for every group.
@@ -299,26 +298,28 @@ static int arrange_tail(Layout &lay)
 // Writes the mask of arrangement j for tail texts of the given widths: the
 // texts in that order, ending just before the line's newline, which is the
 // mask's last byte; elsewhere the source's zero byte, so that the head's
-// bytes OR'ed with the shuffle stay as they are. A mask for whole lines
-// covers a whole line instead, which ends at line_len, and has 0x80 where
-// the texts are not, which the shuffle makes zero.
+// bytes OR'ed with the shuffle stay as they are. An AVX2 mask covers the
+// line's last 32 bytes, or all of a shorter line, and has 0x80 where the
+// texts are not, which the shuffle makes zero; with a 32-byte source it is
+// two masks, one for each 16-byte half of the source.
 static void write_mask(const Layout &lay, int j, const size_t *widths, unsigned char *m)
 {
     const SourceShape &sh = lay.shape;
-    size_t end = lay.mask_bytes - 1;
-    if (lay.writer == Writer::WholeLines) {
-        memset(m, 0x80, lay.mask_bytes);
-        end = lay.line_len - 1;
-    } else {
-        memset(m, static_cast<int>(sh.zero), lay.mask_bytes);
-    }
+    const bool avx2 = lay.writer.avx2;
+    size_t end = avx2 ? std::min<size_t>(lay.line_len, 32) - 1 : lay.mask_bytes - 1;
+    memset(m, avx2 ? 0x80 : static_cast<int>(sh.zero), lay.mask_bytes);
     size_t at = end;
     for (int t = 0; t < TAIL; t++)
         at -= widths[t];
     for (int t = 0; t < TAIL; t++) {
         int which = lay.arrangement[j][t];
-        for (size_t b = 0; b < widths[which]; b++)
-            m[at++] = static_cast<unsigned char>(sh.slot * static_cast<size_t>(which) + b);
+        for (size_t b = 0; b < widths[which]; b++, at++) {
+            size_t from = sh.slot * static_cast<size_t>(which) + b;
+            if (avx2 && from >= 16)
+                m[32 + at] = static_cast<unsigned char>(from - 16);
+            else
+                m[at] = static_cast<unsigned char>(from);
+        }
     }
 }
 
@@ -463,12 +464,11 @@ static int next_run(const Layout &lay, int *order, int depth)
 // ---- Lines ----------------------------------------------------------------
 
 // Writes all the lines of one group: each line's head bytes in 32-byte
-// pieces, HEAD_PIECES of them (0: as many as it takes, from the rendered
-// head; otherwise held in registers), then its last END bytes, the head's
+// pieces, PIECES of them (see Writer), then its last END bytes, the head's
 // last bytes OR'ed with the shuffled tail texts, which end exactly at the
 // line's end and cover whatever the pieces left there. A store that runs
 // past a line's end would make the next line's first store wait for it.
-template <int VECTORS, int HEAD_PIECES, int END>
+template <int VECTORS, int PIECES, int END>
 [[gnu::always_inline]] static inline void write_pieces(Output &out, const Layout &lay, const Group &g)
 {
     // Everything the loop reads is held in locals: the stores through p
@@ -492,11 +492,11 @@ template <int VECTORS, int HEAD_PIECES, int END>
         }
         char *p = out.pos;
         for (int stop = j + fit; j < stop; j++, m += 16 * VECTORS, p += line_len) {
-            if (HEAD_PIECES >= 1)
+            if (PIECES >= 1)
                 memcpy(p, &h0, 32);
-            if (HEAD_PIECES >= 2)
+            if (PIECES >= 2)
                 memcpy(p + 32, &h1, 32);
-            if (HEAD_PIECES == 0) {
+            if (PIECES == MANY) {
                 // Two pieces a step: one a step leaves the stores waiting
                 // on the loop's own bookkeeping.
                 size_t at = 0;
@@ -514,59 +514,73 @@ template <int VECTORS, int HEAD_PIECES, int END>
                 }
             }
             char *line_end = p + line_len;
-            Bytes16 m0, m1;
+            Bytes16 m0, m1, t0 = end0, t1;
             memcpy(&m0, m, 16);
             if (VECTORS == 1) {
-                Bytes16 tail = __builtin_shuffle(s0, m0) | end1;
-                if (END == 32)
-                    memcpy(line_end - 32, &end0, 16);
-                memcpy(line_end - 16, &tail, 16);
+                t1 = __builtin_shuffle(s0, m0) | end1;
             } else {
                 memcpy(&m1, m + 16, 16);
-                Bytes16 t0 = __builtin_shuffle(s0, s1, m0) | end0;
-                Bytes16 t1 = __builtin_shuffle(s0, s1, m1) | end1;
-                memcpy(line_end - 32, &t0, 16);
+                t0 = __builtin_shuffle(s0, s1, m0) | end0;
+                t1 = __builtin_shuffle(s0, s1, m1) | end1;
+            }
+            if (END == 16) {
                 memcpy(line_end - 16, &t1, 16);
+            } else {
+                // One move of 32 bytes where the processor has them.
+                Bytes32 both = __builtin_shufflevector(t0, t1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                                       15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                                       29, 30, 31);
+                memcpy(line_end - 32, &both, 32);
             }
         }
         out.pos = p;
     }
 }
 
-// The pieces' writers, in each version that the processor may pick.
+// The portable writers, in each version that the processor may pick. A
+// line of up to 32 bytes ends in 16 bytes after one piece.
 VECTOR_CLONES static void write_group_pieces(Output &out, const Layout &lay, const Group &g)
 {
-    switch (lay.writer) {
-    case Writer::NarrowEnd16:
+    if (lay.shape.vectors == 2)
+        write_pieces<2, MANY, 32>(out, lay, g);
+    else if (lay.line_len <= 32)
         write_pieces<1, 1, 16>(out, lay, g);
-        break;
-    case Writer::NarrowEnd32One:
+    else if (lay.writer.pieces == 1)
         write_pieces<1, 1, 32>(out, lay, g);
-        break;
-    case Writer::NarrowEnd32Two:
+    else if (lay.writer.pieces == 2)
         write_pieces<1, 2, 32>(out, lay, g);
-        break;
-    case Writer::NarrowEnd32Loop:
-        write_pieces<1, 0, 32>(out, lay, g);
-        break;
-    default:
-        write_pieces<2, 0, 32>(out, lay, g);
-        break;
-    }
+    else
+        write_pieces<1, MANY, 32>(out, lay, g);
 }
 
 #if X86_VERSIONS
-// Writes all the lines of one group of lines of up to 32 bytes, each made
-// whole in one 256-bit register and stored with one move: the head OR'ed
-// with one shuffle of the source, copied into both halves of the register
-// (each half shuffles only within itself). The masks put the tail texts in
-// their place in the line, and have the top bit set before it, which makes
-// those bytes zero.
-[[gnu::target("avx2")]] static void write_whole_lines(Output &out, const Layout &lay, const Group &g)
+// The AVX2 version of the same: the pieces, then the line's last 32 bytes
+// (all of a shorter line) made in one 256-bit register, the head's bytes
+// OR'ed with shuffles of the source. Each half of the register shuffles only
+// within itself, so a 16-byte source is copied into both halves, and a
+// 32-byte one is two sources, each copied into both halves and shuffled on
+// its own. The masks put the tail texts in their place among the last
+// bytes, and have the top bit set elsewhere, which makes those bytes zero.
+[[gnu::target("avx2")]] static inline void store32(char *p, __m256i v)
 {
-    const size_t line_len = lay.line_len;
-    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(g.head));
-    const __m256i source = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+
+[[gnu::target("avx2")]] static inline __m256i load32(const void *p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+template <bool WIDE, int PIECES>
+[[gnu::target("avx2")]] static void write_lines_avx2(Output &out, const Layout &lay, const Group &g)
+{
+    const size_t line_len = lay.line_len, last = line_len > 32 ? line_len - 32 : 0;
+    const char *const head = g.head;
+    const __m256i first_bytes = load32(head), second_bytes = load32(head + 32);
+    const __m256i last_bytes = load32(head + last);
+    const __m256i source0 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
+    const __m256i source1 =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source) + 1));
     const __m256i *m = reinterpret_cast<const __m256i *>(g.masks);
     for (int j = 0; j < lay.orders;) {
         int fit = lines_that_fit(out, line_len, lay.orders - j);
@@ -576,9 +590,25 @@ VECTOR_CLONES static void write_group_pieces(Output &out, const Layout &lay, con
         }
         char *p = out.pos;
 #pragma GCC unroll 4
-        for (int stop = j + fit; j < stop; j++, m++, p += line_len) {
-            __m256i line = _mm256_or_si256(head, _mm256_shuffle_epi8(source, _mm256_loadu_si256(m)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), line);
+        for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len) {
+            if (PIECES == MANY) {
+                size_t at = 0;
+                for (; at + 64 <= last; at += 64) {
+                    __m256i a = load32(head + at), b = load32(head + at + 32);
+                    store32(p + at, a);
+                    store32(p + at + 32, b);
+                }
+                for (; at < last; at += 32)
+                    store32(p + at, load32(head + at));
+            }
+            if (PIECES >= 1)
+                store32(p, first_bytes);
+            if (PIECES >= 2)
+                store32(p + 32, second_bytes);
+            __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
+            if (WIDE)
+                end = _mm256_or_si256(end, _mm256_shuffle_epi8(source1, load32(m + 1)));
+            store32(p + last, end);
         }
         out.pos = p;
     }
@@ -588,8 +618,17 @@ VECTOR_CLONES static void write_group_pieces(Output &out, const Layout &lay, con
 static void write_group(Output &out, const Layout &lay, const Group &g)
 {
 #if X86_VERSIONS
-    if (lay.writer == Writer::WholeLines) {
-        write_whole_lines(out, lay, g);
+    if (lay.writer.avx2) {
+        if (lay.shape.vectors == 2)
+            write_lines_avx2<true, MANY>(out, lay, g);
+        else if (lay.writer.pieces == 0)
+            write_lines_avx2<false, 0>(out, lay, g);
+        else if (lay.writer.pieces == 1)
+            write_lines_avx2<false, 1>(out, lay, g);
+        else if (lay.writer.pieces == 2)
+            write_lines_avx2<false, 2>(out, lay, g);
+        else
+            write_lines_avx2<false, MANY>(out, lay, g);
         return;
     }
 #endif
@@ -599,28 +638,18 @@ static void write_group(Output &out, const Layout &lay, const Group &g)
 // Picks how the lines of this run are written, and so the masks' size.
 static void choose_writer(Layout &lay)
 {
-    const size_t line_len = lay.line_len;
-    if (lay.shape.vectors == 2) {
-        lay.writer = Writer::WideEnd32Loop;
-        lay.mask_bytes = 32;
-        return;
-    }
-    lay.mask_bytes = 16;
+    const bool wide = lay.shape.vectors == 2;
 #if X86_VERSIONS
-    if (line_len <= 32 && __builtin_cpu_supports("avx2")) {
-        lay.writer = Writer::WholeLines;
-        lay.mask_bytes = 32;
-        return;
-    }
+    lay.writer.avx2 = __builtin_cpu_supports("avx2");
 #endif
-    if (line_len <= 32)
-        lay.writer = Writer::NarrowEnd16;
-    else if (line_len - 32 <= 32)
-        lay.writer = Writer::NarrowEnd32One;
-    else if (line_len - 32 <= 64)
-        lay.writer = Writer::NarrowEnd32Two;
-    else
-        lay.writer = Writer::NarrowEnd32Loop;
+    // The head bytes before a line's last 32, in 32-byte pieces; a portable
+    // line of up to 32 bytes has one piece and then its last 16.
+    size_t before = lay.line_len > 32 ? lay.line_len - 32 : 0;
+    size_t pieces = (before + 31) / 32;
+    if (!lay.writer.avx2 && lay.line_len <= 32)
+        pieces = 1;
+    lay.writer.pieces = wide || pieces > 2 ? MANY : static_cast<int>(pieces);
+    lay.mask_bytes = (lay.writer.avx2 ? 32 : 16) * static_cast<size_t>(lay.shape.vectors);
 }
 
 // ---- Enumeration ----------------------------------------------------------
