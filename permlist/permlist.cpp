@@ -30,6 +30,7 @@
 // with plain write(2) calls.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -41,6 +42,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // On x86 with GCC and glibc the program carries versions of its line loops
 // for processors with byte shuffles (SSSE3) and with 256-bit vectors (AVX2),
@@ -229,6 +231,9 @@ static constexpr SourceShape NARROW = {3, 15, 1}, WIDE = {5, 31, 2};
 // with how many 32-byte pieces of the head before a line's last bytes: none
 // to two, held in registers, or MANY, copied from the head one after another.
 static constexpr int MANY = -1;
+// The AVX2 loop holds up to this many pieces in its registers (it has 16,
+// and needs a few of them for the line's end).
+static constexpr size_t HELD_MAX = 9;
 struct Writer {
     bool avx2;
     int pieces;
@@ -576,7 +581,10 @@ template <bool WIDE, int PIECES>
 {
     const size_t line_len = lay.line_len, last = line_len > 32 ? line_len - 32 : 0;
     const char *const head = g.head;
-    const __m256i first_bytes = load32(head), second_bytes = load32(head + 32);
+    constexpr int HELD = PIECES > 0 ? PIECES : 1;
+    __m256i held[HELD];
+    for (int i = 0; i < HELD; i++)
+        held[i] = load32(head + 32 * i);
     const __m256i last_bytes = load32(head + last);
     const __m256i source0 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source)));
     const __m256i source1 =
@@ -589,8 +597,8 @@ template <bool WIDE, int PIECES>
             continue;
         }
         char *p = out.pos;
-#pragma GCC unroll 4
-        for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len) {
+        // One line: its head's pieces, then its end.
+        auto line = [&]() __attribute__((target("avx2"), always_inline)) {
             if (PIECES == MANY) {
                 size_t at = 0;
                 for (; at + 64 <= last; at += 64) {
@@ -601,17 +609,31 @@ template <bool WIDE, int PIECES>
                 for (; at < last; at += 32)
                     store32(p + at, load32(head + at));
             }
-            if (PIECES >= 1)
-                store32(p, first_bytes);
-            if (PIECES >= 2)
-                store32(p + 32, second_bytes);
+#pragma GCC unroll 16
+            for (int i = 0; i < PIECES; i++)
+                store32(p + 32 * i, held[i]);
             __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
             if (WIDE)
                 end = _mm256_or_si256(end, _mm256_shuffle_epi8(source1, load32(m + 1)));
             store32(p + last, end);
+        };
+        if (PIECES == MANY) {
+            for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len)
+                line();
+        } else {
+#pragma GCC unroll 4
+            for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len)
+                line();
         }
         out.pos = p;
     }
+}
+
+// The AVX2 writers for lines of narrow texts, by how many pieces they hold.
+typedef void (*GroupWriter)(Output &, const Layout &, const Group &);
+template <size_t... PIECES> static constexpr std::array<GroupWriter, sizeof...(PIECES)> avx2_writers(std::index_sequence<PIECES...>)
+{
+    return {write_lines_avx2<false, static_cast<int>(PIECES)>...};
 }
 #endif
 
@@ -619,16 +641,13 @@ static void write_group(Output &out, const Layout &lay, const Group &g)
 {
 #if X86_VERSIONS
     if (lay.writer.avx2) {
+        static constexpr auto narrow = avx2_writers(std::make_index_sequence<HELD_MAX + 1>());
         if (lay.shape.vectors == 2)
             write_lines_avx2<true, MANY>(out, lay, g);
-        else if (lay.writer.pieces == 0)
-            write_lines_avx2<false, 0>(out, lay, g);
-        else if (lay.writer.pieces == 1)
-            write_lines_avx2<false, 1>(out, lay, g);
-        else if (lay.writer.pieces == 2)
-            write_lines_avx2<false, 2>(out, lay, g);
-        else
+        else if (lay.writer.pieces == MANY)
             write_lines_avx2<false, MANY>(out, lay, g);
+        else
+            narrow[static_cast<size_t>(lay.writer.pieces)](out, lay, g);
         return;
     }
 #endif
@@ -648,7 +667,7 @@ static void choose_writer(Layout &lay)
     size_t pieces = (before + 31) / 32;
     if (!lay.writer.avx2 && lay.line_len <= 32)
         pieces = 1;
-    lay.writer.pieces = wide || pieces > 2 ? MANY : static_cast<int>(pieces);
+    lay.writer.pieces = wide || pieces > (lay.writer.avx2 ? HELD_MAX : 2) ? MANY : static_cast<int>(pieces);
     lay.mask_bytes = (lay.writer.avx2 ? 32 : 16) * static_cast<size_t>(lay.shape.vectors);
 }
 
