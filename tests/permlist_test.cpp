@@ -158,21 +158,6 @@ std::string first_orders(int n, size_t orders)
     return s;
 }
 
-// Lines are built three ways by their length: up to 32 bytes, up to 64, and
-// longer; and the first two keep their tail tables or not by the count. A
-// long stretch of output from each, across the places where the layout of
-// the numbers changes, must still be exact.
-TEST(Permlist, OrdersStayExactOnEveryLineLayout)
-{
-    for (int n : {11, 13, 15, 30}) {
-        SCOPED_TRACE(n);
-        const size_t lines = 200000;
-        std::string want = first_orders(n, lines);
-        auto r = permlist({"-n", std::to_string(n)}, lines + 1, want.size());
-        EXPECT_TRUE(r.out == want);
-    }
-}
-
 // The length of an order line for n packets, worked out from the digits.
 size_t line_length(int n)
 {
@@ -197,6 +182,40 @@ std::string first_difference(const std::string &got, const std::string &want)
            std::to_string(
                std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
            " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
+}
+
+// A long stretch of output, hundreds of groups of 120 orders, from each way
+// the lines are built, across the places where the layout of the numbers
+// changes, must still be exact. A line is copied from its group's head in
+// 32-byte pieces, none to nine of them held in registers or any number
+// copied one by one, and ends in one store that holds its last five
+// packets; those come from a 16-byte table of texts while every packet is
+// below 100, and from a 32-byte one above. Where the last five packets have
+// texts of different widths, one shuffle mask of many serves each line.
+TEST(Permlist, OrdersStayExactOnEveryLineLayout)
+{
+    const struct {
+        int n;
+        size_t lines;
+        const char *layout;
+    } cases[] = {
+        {11, 200000, "27-byte lines, mixed one- and two-digit packets at the end"},
+        {12, 200000, "30-byte lines"},
+        {13, 200000, "33 bytes: just over one 32-byte store"},
+        {15, 200000, "39 bytes"},
+        {24, 200000, "66 bytes: two pieces and the end"},
+        {30, 200000, "84 bytes"},
+        {35, 100000, "99 bytes: three pieces"},
+        {100, 50000, "294 bytes: nine pieces, the most held, the last narrow count"},
+        {101, 50000, "298 bytes: a 32-byte text table, mixed two- and three-digit packets"},
+        {1001, 5000, "3899 bytes, mixed three- and four-digit packets; lines cross the buffer's end"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "-n " << c.n << ": " << c.layout);
+        std::string want = first_orders(c.n, c.lines);
+        auto r = permlist({"-n", std::to_string(c.n)}, c.lines + 1, want.size());
+        EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+    }
 }
 
 // A line's layout follows from its length, at lengths where it changes that
