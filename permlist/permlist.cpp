@@ -44,13 +44,13 @@
 #include <unistd.h>
 #include <utility>
 
-// On x86 with GCC and glibc the program carries versions of its line loops
-// for processors with byte shuffles (SSSE3) and with 256-bit vectors (AVX2),
-// and the C library picks one when the program starts; with AVX2, short
-// lines have a loop of their own. Elsewhere one portable version is built:
-// the same loops in the compiler's generic vectors, which on 64-bit ARM map
-// onto its own byte shuffle and on processors without one onto plain byte
-// moves.
+// On x86, built with GCC for glibc, the program carries a loop of its own
+// for processors with AVX2, taken when the processor says it has it; and it
+// carries the portable loops in two versions, for processors with byte
+// shuffles (SSSE3) and for those without, of which the C library picks one
+// when the program starts. Elsewhere, or with another compiler, there are
+// the portable loops alone, in the compiler's generic vectors: on 64-bit ARM
+// they become its own vector moves and byte shuffles.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) &&                \
     defined(__gnu_linux__)
 #define X86_VERSIONS 1
@@ -468,6 +468,33 @@ static int next_run(const Layout &lay, int *order, int depth)
 
 // ---- Lines ----------------------------------------------------------------
 
+// Byte i of a shuffle is byte mask[i] of the source: a 16-byte one, or a
+// 32-byte one in two halves. GCC makes it the processor's own shuffle where
+// there is one; other compilers get the same in plain byte moves.
+[[gnu::always_inline]] static inline Bytes16 shuffle(Bytes16 source, Bytes16 mask)
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    return __builtin_shuffle(source, mask);
+#else
+    Bytes16 r;
+    for (int i = 0; i < 16; i++)
+        r[i] = source[mask[i] & 15];
+    return r;
+#endif
+}
+
+[[gnu::always_inline]] static inline Bytes16 shuffle(Bytes16 low, Bytes16 high, Bytes16 mask)
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    return __builtin_shuffle(low, high, mask);
+#else
+    Bytes16 r;
+    for (int i = 0; i < 16; i++)
+        r[i] = mask[i] & 16 ? high[mask[i] & 15] : low[mask[i] & 15];
+    return r;
+#endif
+}
+
 // Writes all the lines of one group: each line's head bytes in 32-byte
 // pieces, PIECES of them (see Writer), then its last END bytes, the head's
 // last bytes OR'ed with the shuffled tail texts, which end exactly at the
@@ -522,11 +549,11 @@ template <int VECTORS, int PIECES, int END>
             Bytes16 m0, m1, t0 = end0, t1;
             memcpy(&m0, m, 16);
             if (VECTORS == 1) {
-                t1 = __builtin_shuffle(s0, m0) | end1;
+                t1 = shuffle(s0, m0) | end1;
             } else {
                 memcpy(&m1, m + 16, 16);
-                t0 = __builtin_shuffle(s0, s1, m0) | end0;
-                t1 = __builtin_shuffle(s0, s1, m1) | end1;
+                t0 = shuffle(s0, s1, m0) | end0;
+                t1 = shuffle(s0, s1, m1) | end1;
             }
             if (END == 16) {
                 memcpy(line_end - 16, &t1, 16);
@@ -597,8 +624,8 @@ template <bool WIDE, int PIECES>
             continue;
         }
         char *p = out.pos;
-        // One line: its head's pieces, then its end.
-        auto line = [&]() __attribute__((target("avx2"), always_inline)) {
+#pragma GCC unroll 4
+        for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len) {
             if (PIECES == MANY) {
                 size_t at = 0;
                 for (; at + 64 <= last; at += 64) {
@@ -609,21 +636,12 @@ template <bool WIDE, int PIECES>
                 for (; at < last; at += 32)
                     store32(p + at, load32(head + at));
             }
-#pragma GCC unroll 16
             for (int i = 0; i < PIECES; i++)
                 store32(p + 32 * i, held[i]);
             __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
             if (WIDE)
                 end = _mm256_or_si256(end, _mm256_shuffle_epi8(source1, load32(m + 1)));
             store32(p + last, end);
-        };
-        if (PIECES == MANY) {
-            for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len)
-                line();
-        } else {
-#pragma GCC unroll 4
-            for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len)
-                line();
         }
         out.pos = p;
     }
