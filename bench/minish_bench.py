@@ -18,7 +18,7 @@ with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
 try:
     a = f"{binary('minish')} < {script} > /dev/null"
     b = f"dash < {script} > /dev/null"
-    ta, tb, ratio = pairs(a, b, runs, show=True)
+    ta, tb, ratio = pairs("minish and dash", a, b, runs)
     print(f"2000 x /bin/true, {runs} pairs, medians")
     print(f"  minish  {ta:8.3f} s")
     print(f"  dash    {tb:8.3f} s")

@@ -470,28 +470,27 @@ static int next_run(const Layout &lay, int *order, int depth)
 
 // Byte i of a shuffle is byte mask[i] of the source: a 16-byte one, or a
 // 32-byte one in two halves. GCC makes it the processor's own shuffle where
-// there is one; other compilers get the same in plain byte moves.
-[[gnu::always_inline]] static inline Bytes16 shuffle(Bytes16 source, Bytes16 mask)
+// there is one; other compilers get the same in plain byte moves. (The
+// vectors go by reference: 32-bit x86 without SSE passes them by value in a
+// way of its own, which GCC warns of.)
+[[gnu::always_inline]] static inline void shuffle(Bytes16 &r, const Bytes16 &source, const Bytes16 &mask)
 {
 #if defined(__GNUC__) && !defined(__clang__)
-    return __builtin_shuffle(source, mask);
+    r = __builtin_shuffle(source, mask);
 #else
-    Bytes16 r;
     for (int i = 0; i < 16; i++)
         r[i] = source[mask[i] & 15];
-    return r;
 #endif
 }
 
-[[gnu::always_inline]] static inline Bytes16 shuffle(Bytes16 low, Bytes16 high, Bytes16 mask)
+[[gnu::always_inline]] static inline void shuffle(Bytes16 &r, const Bytes16 &low, const Bytes16 &high,
+                                                  const Bytes16 &mask)
 {
 #if defined(__GNUC__) && !defined(__clang__)
-    return __builtin_shuffle(low, high, mask);
+    r = __builtin_shuffle(low, high, mask);
 #else
-    Bytes16 r;
     for (int i = 0; i < 16; i++)
         r[i] = mask[i] & 16 ? high[mask[i] & 15] : low[mask[i] & 15];
-    return r;
 #endif
 }
 
@@ -549,12 +548,14 @@ template <int VECTORS, int PIECES, int END>
             Bytes16 m0, m1, t0 = end0, t1;
             memcpy(&m0, m, 16);
             if (VECTORS == 1) {
-                t1 = shuffle(s0, m0) | end1;
+                shuffle(t1, s0, m0);
             } else {
                 memcpy(&m1, m + 16, 16);
-                t0 = shuffle(s0, s1, m0) | end0;
-                t1 = shuffle(s0, s1, m1) | end1;
+                shuffle(t0, s0, s1, m0);
+                shuffle(t1, s0, s1, m1);
+                t0 |= end0;
             }
+            t1 |= end1;
             if (END == 16) {
                 memcpy(line_end - 16, &t1, 16);
             } else {
