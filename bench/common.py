@@ -11,11 +11,14 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("BUILD_DIR", os.path.join(ROOT, "build", "release"))
 
-# The processor that the measured programs are pinned to, when they write to
-# /dev/null: the last one, which the scheduler tends to leave quiet. Programs
-# in a pipeline are not pinned, so that both ends can run at once.
-PIN = max(os.sched_getaffinity(0))
-
+# The processor that the measured programs run on when they write to
+# /dev/null: the last one, which the scheduler tends to leave quiet. The
+# script pins itself there, and its children inherit it; the programs of a
+# pipeline run wherever the scheduler puts them, so that both ends can run at
+# once.
+ALL = os.sched_getaffinity(0)
+PIN = max(ALL)
+os.sched_setaffinity(0, {PIN})
 
 def say(text):
     print(text, flush=True)
@@ -35,20 +38,22 @@ def binary(*parts):
     return os.path.join(BUILD, *parts)
 
 
-def pinned():
-    os.sched_setaffinity(0, {PIN})
-
-
 def wall(cmd):
     """Seconds that one command takes, start to end. A list is started
-    directly, pinned, with its output thrown away; a string is a shell command
-    line (for pipelines and redirections)."""
-    start = time.perf_counter()
+    directly, on the pinned processor, with its output thrown away; a string
+    is a shell command line (for pipelines and redirections), free to run on
+    any processor."""
     if isinstance(cmd, list):
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, preexec_fn=pinned)
-    else:
+        start = time.perf_counter()
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        return time.perf_counter() - start
+    os.sched_setaffinity(0, ALL)
+    try:
+        start = time.perf_counter()
         subprocess.run(cmd, shell=True, check=True, executable="/bin/sh")
-    return time.perf_counter() - start
+        return time.perf_counter() - start
+    finally:
+        os.sched_setaffinity(0, {PIN})
 
 
 def pairs(label, a, b, runs, warmup=1):
@@ -78,7 +83,7 @@ def written(pid):
 def rate(cmd, seconds, settle=0.2):
     """Bytes a second that cmd writes to /dev/null over `seconds`, after
     `settle` seconds from its start; then the command is killed."""
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, preexec_fn=pinned)
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
     try:
         time.sleep(settle)
         start_bytes, start = written(p.pid), time.perf_counter()

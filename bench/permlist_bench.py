@@ -72,7 +72,7 @@ rows = []
 def row(what, mine, other, ratio, goal, unit):
     met = "yes" if goal is None or goal[0](ratio) else "NO"
     rows.append((what, mine, other, ratio, goal[1] if goal else "", met if goal else "", unit))
-    say(f"  -> {what}: {ratio:.3f}" + (f" (goal {goal[1]}: {met})" if goal else ""))
+    say(f"  -> {what}: {ratio:.4g}" + (f" (goal {goal[1]}: {met})" if goal else ""))
 
 
 def at_most(limit, text=None):
@@ -150,10 +150,10 @@ for n in (12, 13, 20, 100, 1000, 10000):
                  "MB"))
 
 say("")
-say(f"{'measurement':36} {'permlist':>10} {'other':>10} {'ratio':>8}  {'goal':16} met")
+say(f"{'measurement':44} {'permlist':>10} {'other':>10} {'ratio':>8}  {'goal':16} met")
 for what, mine, other, ratio, goal, met, unit in rows:
     o = f"{other:10.3f}" if other is not None else f"{'':10}"
-    r = f"{ratio:8.3f}" if ratio is not None else f"{'':8}"
-    say(f"{what:36} {mine:10.3f} {o} {r}  {goal:16} {met}")
+    r = f"{ratio:8.4g}" if ratio is not None else f"{'':8}"
+    say(f"{what:44} {mine:10.3f} {o} {r}  {goal:16} {met}")
 say(f"(medians: {runs} pairs or samples of {args.sample:g} s, {slow_runs} pairs at -n 11; "
     "ratio: permlist's time over the other's, or the other's rate over permlist's)")
