@@ -70,9 +70,13 @@ rows = []
 
 
 def row(what, mine, other, ratio, goal, unit):
-    met = "yes" if goal is None or goal[0](ratio) else "NO"
-    rows.append((what, mine, other, ratio, goal[1] if goal else "", met if goal else "", unit))
-    say(f"  -> {what}: {ratio:.4g}" + (f" (goal {goal[1]}: {met})" if goal else ""))
+    if goal is None:
+        rows.append((what, mine, other, ratio, "none, shown", "-", unit))
+        say(f"  -> {what}: {ratio:.4g} (no goal)")
+        return
+    met = "yes" if goal[0](ratio) else "NO"
+    rows.append((what, mine, other, ratio, goal[1], met, unit))
+    say(f"  -> {what}: {ratio:.4g} (goal {goal[1]}: {met})")
 
 
 def at_most(limit, text=None):
@@ -84,7 +88,7 @@ def sweep():
     counts = sorted(set(counts))
     worst = []
     for i, n in enumerate(counts):
-        if output_bytes(n) < 20e9:
+        if n <= 12:  # a whole run is over in half a second or less
             a, b, r = pairs(f"-n {n} whole", [permlist, "-n", str(n)],
                             [storelimit, str(line_len(n)), str(output_bytes(n))], 3)
         else:
@@ -150,10 +154,10 @@ for n in (12, 13, 20, 100, 1000, 10000):
                  "MB"))
 
 say("")
-say(f"{'measurement':44} {'permlist':>10} {'other':>10} {'ratio':>8}  {'goal':16} met")
+say(f"{'measurement':44} {'permlist':>10} {'other':>10} {'ratio':>10}  {'goal':16} met")
 for what, mine, other, ratio, goal, met, unit in rows:
     o = f"{other:10.3f}" if other is not None else f"{'':10}"
-    r = f"{ratio:8.4g}" if ratio is not None else f"{'':8}"
+    r = f"{ratio:10.4g}" if ratio is not None else f"{'':10}"
     say(f"{what:44} {mine:10.3f} {o} {r}  {goal:16} {met}")
 say(f"(medians: {runs} pairs or samples of {args.sample:g} s, {slow_runs} pairs at -n 11; "
     "ratio: permlist's time over the other's, or the other's rate over permlist's)")

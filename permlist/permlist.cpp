@@ -218,8 +218,9 @@ static constexpr size_t TEXT_MIN = 2;
 // by at least one zero byte. While every text has at most three bytes (fewer
 // than 100 packets) they fit one 16-byte vector, and a line's tail texts are
 // one shuffle of it into the 16 bytes that end the line; otherwise the
-// source has 32 bytes and the tail texts are two shuffles, each making 16 of
-// the 32 bytes that end the line from all 32 of the source.
+// source has 32 bytes, and the portable loop makes the 32 bytes that end the
+// line in two shuffles of 16 bytes, each from all 32 of the source. (The
+// AVX2 loop shuffles each half of the source on its own; see there.)
 struct SourceShape {
     size_t slot; // bytes from one text's slot to the next
     size_t zero; // a byte of the source that is always zero
@@ -228,11 +229,12 @@ struct SourceShape {
 static constexpr SourceShape NARROW = {3, 15, 1}, WIDE = {5, 31, 2};
 
 // How a run's lines are written: by the AVX2 loop or the portable one, and
-// with how many 32-byte pieces of the head before a line's last bytes: none
-// to two, held in registers, or MANY, copied from the head one after another.
+// with how many 32-byte pieces of the head before a line's last bytes: a few
+// held in registers, or MANY, copied from the head one after another. The
+// portable loop holds up to two; the AVX2 one up to HELD_MAX (it has 16
+// registers, and needs a few of them for the line's end), enough for every
+// line below 100 packets.
 static constexpr int MANY = -1;
-// The AVX2 loop holds up to this many pieces in its registers (it has 16,
-// and needs a few of them for the line's end).
 static constexpr size_t HELD_MAX = 9;
 struct Writer {
     bool avx2;
@@ -250,7 +252,7 @@ struct Layout {
     Text *texts; // per packet
     SourceShape shape;
     Writer writer;
-    // arrangement[j][t]: which of the group's varying packets (ascending)
+    // arrangement[j][t]: which of the group's tail packets (ascending)
     // stands at position t of arrangement j, in lexicographic order.
     unsigned char arrangement[TAIL_ORDERS][TAIL];
     // The shuffles: for each pattern of text widths, the mask of every
@@ -693,8 +695,9 @@ static void choose_writer(Layout &lay)
 // ---- Enumeration ----------------------------------------------------------
 
 // Writes every completion of the partial order in order[0 .. depth-1], whose
-// remaining positions hold the other packets in ascending order; with six
-// packets or more, depth is at most n - 6.
+// remaining positions hold the other packets in ascending order. main starts
+// it at depth 0; below six packets, which make a single group, that is the
+// only depth, and from six on it may be up to n - 6.
 //
 // The two groups are used in turn, so that a group is made ready a whole
 // group's worth of stores before its lines read it. Read back at once, the
