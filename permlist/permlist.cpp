@@ -135,14 +135,19 @@ static void put_bytes(Output &out, const char *s, size_t n)
     out.pos += n;
 }
 
-// How many of `wanted` lines of line_len bytes fit before the buffer must be
-// written out.
-static int lines_that_fit(const Output &out, size_t line_len, int wanted)
+// How many of the `left` lines of line_len bytes that a group still has go
+// into the buffer now; when not one would fit, the buffer is written out
+// first. It always has room for one line.
+static int room_for(Output &out, size_t line_len, int left)
 {
-    size_t room = static_cast<size_t>(out.limit - out.pos);
-    if (room >= static_cast<size_t>(wanted) * line_len)
-        return wanted;
-    return static_cast<int>(room / line_len);
+    for (;;) {
+        size_t room = static_cast<size_t>(out.limit - out.pos);
+        if (room >= static_cast<size_t>(left) * line_len)
+            return left;
+        if (room >= line_len)
+            return static_cast<int>(room / line_len);
+        flush_out(out);
+    }
 }
 
 // ---- Numbers --------------------------------------------------------------
@@ -518,11 +523,7 @@ template <int VECTORS, int PIECES, int END>
     memcpy(&end1, head + line_len - 16, 16);
 
     for (int j = 0; j < lay.orders;) {
-        int fit = lines_that_fit(out, line_len, lay.orders - j);
-        if (fit == 0) {
-            flush_out(out);
-            continue;
-        }
+        int fit = room_for(out, line_len, lay.orders - j);
         char *p = out.pos;
         for (int stop = j + fit; j < stop; j++, m += 16 * VECTORS, p += line_len) {
             if (PIECES >= 1)
@@ -621,11 +622,7 @@ template <bool WIDE, int PIECES>
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g.source) + 1));
     const __m256i *m = reinterpret_cast<const __m256i *>(g.masks);
     for (int j = 0; j < lay.orders;) {
-        int fit = lines_that_fit(out, line_len, lay.orders - j);
-        if (fit == 0) {
-            flush_out(out);
-            continue;
-        }
+        int fit = room_for(out, line_len, lay.orders - j);
         char *p = out.pos;
 #pragma GCC unroll 4
         for (int stop = j + fit; j < stop; j++, m += WIDE ? 2 : 1, p += line_len) {
