@@ -504,8 +504,9 @@ static int next_run(const Layout &lay, int *order, int depth)
 // Writes all the lines of one group: each line's head bytes in 32-byte
 // pieces, PIECES of them (see Writer), then its last END bytes, the head's
 // last bytes OR'ed with the shuffled tail texts, which end exactly at the
-// line's end and cover whatever the pieces left there. A store that runs
-// past a line's end would make the next line's first store wait for it.
+// line's end and cover whatever the pieces left there. Lines written with
+// stores that stop at their end, rather than run on into the next line,
+// come out markedly faster.
 template <int VECTORS, int PIECES, int END>
 [[gnu::always_inline]] static inline void write_pieces(Output &out, const Layout &lay, const Group &g)
 {
