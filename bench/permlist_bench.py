@@ -17,7 +17,8 @@ whether it is met. Each measurement is printed as it is taken.
 
 With --sweep, instead: the rate against the store limit at every count from
 11 to 130 and at every 13th count from there to 10000, with those where the
-numbers gain a digit, one line each, and the counts furthest from the goal.
+numbers gain a digit, one line each as it is measured; then a table by
+stretch of counts, and every count's ratio.
 
 usage: bench/permlist_bench.py [--runs N] [--sample SECONDS] [--sweep]"""
 
@@ -83,10 +84,14 @@ def at_most(limit, text=None):
     return (lambda r: r <= limit), text or f"<= {limit}"
 
 
+def goal_of(n):
+    return 1.2 if n == 12 else 1.5
+
+
 def sweep():
     counts = list(range(11, 131)) + list(range(131, 10001, 13)) + [999, 1000, 1001, 9999, 10000]
     counts = sorted(set(counts))
-    worst = []
+    ratios = {}
     for i, n in enumerate(counts):
         if n <= 12:  # a whole run is over in half a second or less
             a, b, r = pairs(f"-n {n} whole", [permlist, "-n", str(n)],
@@ -94,12 +99,31 @@ def sweep():
         else:
             mine, limit = rates(n, 1, 0.4)
             r = limit / mine
-        worst.append((r, n))
+        ratios[n] = r
         say(f"[{i + 1}/{len(counts)}] -n {n}, {line_len(n)}-byte lines: {r:.3f} of the store limit's time")
-    worst.sort(reverse=True)
-    say("furthest from the store limit: " + ", ".join(f"-n {n} {r:.2f}" for r, n in worst[:12]))
-    goal_met = all(r <= (1.2 if n == 12 else 1.5) for r, n in worst)
-    say(f"goal (at most 1.5, and 1.2 at -n 12) met at every count: {'yes' if goal_met else 'NO'}")
+
+    # One row per stretch of counts whose lines are written the same way.
+    say("")
+    say(f"{'counts':14} {'line bytes':>13} {'measured':>9} {'median':>7} {'worst':>7} {'at':>7}  goal   met")
+    stretches = [(11, 12), (13, 23), (24, 34), (35, 100), (101, 999), (1000, 9999), (10000, 10000)]
+    for low, high in stretches:
+        inside = sorted((ratios[n], n) for n in ratios if low <= n <= high)
+        median = inside[len(inside) // 2][0]
+        worst, at = inside[-1]
+        met = all(r <= goal_of(n) for r, n in inside)
+        goal = "1.2/1.5" if low == 11 else "1.5"
+        lengths = f"{line_len(low)}-{line_len(high)}"
+        say(f"{f'{low}-{high}':14} {lengths:>13} {len(inside):9} {median:7.3f} {worst:7.3f} {at:7}  "
+            f"{goal:6} {'yes' if met else 'NO'}")
+    say(f"{'all':14} {'':13} {len(ratios):9} {sorted(ratios.values())[len(ratios) // 2]:7.3f} "
+        f"{max(ratios.values()):7.3f} {max(ratios, key=ratios.get):7}  "
+        f"{'':6} {'yes' if all(r <= goal_of(n) for n, r in ratios.items()) else 'NO'}")
+    say("(ratio: the store limit's rate over permlist's, or permlist's time over its; -n 11 and 12 timed "
+        "whole, 3 pairs; the others one sample of 0.4 s each)")
+    say("every count measured, -n: ratio")
+    items = [f"{n}:{ratios[n]:.2f}" for n in counts]
+    for at in range(0, len(items), 12):
+        say("  " + " ".join(f"{item:10}" for item in items[at:at + 12]))
 
 
 if args.sweep:

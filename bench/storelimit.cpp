@@ -4,10 +4,9 @@
 // the last one ending at its end), and writes each full block out as the
 // generator does. That is what putting lines of that length into the output
 // costs with nothing to compute, so the generator's rate is compared with
-// this one's. With --block, whole blocks are copied from a ready-made image
-// of many lines instead: the plain copying speed, with no line boundaries.
+// this one's.
 //
-// usage: storelimit [--block] LINE_LEN [BYTES]   (no BYTES: until killed)
+// usage: storelimit LINE_LEN [BYTES]   (no BYTES: until killed)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,13 +60,8 @@ VECTOR_CLONES static size_t fill_lines(char *block, const char *line, size_t len
 
 int main(int argc, char **argv)
 {
-    bool whole_blocks = argc > 1 && strcmp(argv[1], "--block") == 0;
-    if (whole_blocks) {
-        argc--;
-        argv++;
-    }
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: storelimit [--block] LINE_LEN [BYTES]\n");
+        fprintf(stderr, "usage: storelimit LINE_LEN [BYTES]\n");
         return 2;
     }
     size_t len = strtoull(argv[1], nullptr, 10);
@@ -76,20 +70,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "storelimit: line length out of range\n");
         return 2;
     }
-    // Ready-made lines of digits and blanks, each ending in a newline: a
-    // block's worth, of which the first is the one line copied line by line.
-    char *image = static_cast<char *>(malloc(BLOCK + len));
-    for (size_t i = 0; i < BLOCK + len; i++)
-        image[i] = i % len == len - 1 ? '\n' : i % 2 ? ' ' : static_cast<char>('0' + i % 10);
+    // The ready-made line: digits and blanks, ending in a newline.
+    char *line = static_cast<char *>(malloc(len));
+    for (size_t i = 0; i < len; i++)
+        line[i] = i == len - 1 ? '\n' : i % 2 ? ' ' : static_cast<char>('0' + i % 10);
     char *block = static_cast<char *>(malloc(BLOCK + len));
     while (left > 0) {
-        size_t n;
-        if (whole_blocks) {
-            n = BLOCK / len * len;
-            memcpy(block, image, n);
-        } else {
-            n = fill_lines(block, image, len);
-        }
+        size_t n = fill_lines(block, line, len);
         // Keep the compiler from dropping the copy.
         asm volatile("" : : "r"(block) : "memory");
         if (n > left)
