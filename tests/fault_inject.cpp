@@ -4,7 +4,9 @@
 // SIGINT only), fork (every way of making a process) or waitpid; or
 // fork_interrupted: fork fails, and SIGINT arrives inside the failing call
 // after errno is set, so that the runner's handler runs between the failure
-// and its report.
+// and its report; or vfork: the first vfork alone fails, with EAGAIN as for
+// a moment's lack of resources, while fork and later vforks work, so that
+// the runner's fallback to a plain fork can be checked.
 
 #include <cerrno>
 #include <csignal>
@@ -69,6 +71,12 @@ extern "C" pid_t fork()
 // a plain fork stands in for it; the runner's child only execs or exits.
 extern "C" pid_t vfork()
 {
+    static bool failed_once = false;
+    if (failing("vfork") && !failed_once) {
+        failed_once = true;
+        errno = EAGAIN;
+        return -1;
+    }
     if (fork_fails())
         return -1;
     return next<pid_t (*)()>("fork")();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -33,6 +34,7 @@ const char *const SCRIPTS[][3] = {
     {"sleeper", "#!/bin/sh\necho started\n/bin/sleep 30\n", "755"},
     {"mark", "#!/bin/sh\nprintf x\n", "755"},
     {"fds", "#!/bin/sh\nexec /bin/ls -l /proc/self/fd\n", "755"},
+    {"waitinput", "#!/bin/sh\necho \"running $$\"\nread line\n", "755"},
 };
 
 class MinishEnv : public testing::Environment
@@ -222,6 +224,16 @@ TEST(Minish, ManyFailuresFromAFileRunEachLineOnce)
     EXPECT_TRUE(exited(r, 0));
 }
 
+// The runner's environment with the fault library preloaded to make `fault`
+// fail. AddressSanitizer wants to be the first library loaded, so a
+// sanitizer build is told to accept the one loaded before it.
+std::vector<std::string> fault_env(const char *fault)
+{
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    return {std::string("LD_PRELOAD=") + FAULT_LIB, std::string("FAULT_INJECT=") + fault,
+            "ASAN_OPTIONS=verify_asan_link_order=0:" + asan};
+}
+
 TEST(Minish, FailingServicesReportAndExitWithStatusOne)
 {
     const struct {
@@ -235,12 +247,9 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
         // on its way; the report must still describe the failed call.
         {"fork_interrupted", "hello\n", nullptr, std::string("fork error:") + strerror(EAGAIN) + "\n"},
     };
-    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
-        std::vector<std::string> env = {std::string("LD_PRELOAD=") + FAULT_LIB,
-                                        std::string("FAULT_INJECT=") + c.fault,
-                                        "ASAN_OPTIONS=verify_asan_link_order=0:" + asan};
+        std::vector<std::string> env = fault_env(c.fault);
         auto r = c.out != nullptr ? minish(c.input, Input::Pipe, env)
                                   : minish_writing_to("/dev/full", c.input, env);
         if (c.out != nullptr) {
@@ -248,6 +257,24 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
         }
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(exited(r, 1)) << r.status;
+    }
+}
+
+// When vfork cannot make a process but fork can, the forked child must still
+// try the command rather than report the failed vfork as its own: a command
+// on the search path runs, and a missing one is reported as missing.
+TEST(Minish, WhenVforkFailsTheForkedChildStillTriesTheCommand)
+{
+    const Case cases[] = {
+        {"a command on the search path runs", "hello\n", "hello\n%%", ""},
+        {"a missing command is reported as missing", "nosuch\n", "%%%", cannot("nosuch")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = minish(c.input, Input::Pipe, fault_env("vfork"));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(exited(r, 0)) << r.status;
     }
 }
 
@@ -324,8 +351,9 @@ TEST(Minish, InterruptStormLosesNoLine)
 
 // ---- A real terminal ----------------------------------------------------
 
-// Reads from the terminal until `want` has appeared in what was read since
-// `from`, or the time is up, or far more than a session prints has come.
+// Reads from the terminal, or a pipe, until `want` has appeared in what was
+// read since `from`, or the time is up, or far more than a session prints
+// has come.
 bool read_until(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10)
 {
     struct timespec start;
@@ -396,6 +424,95 @@ TEST(Minish, OnATerminal)
     close(master);
     EXPECT_FALSE(timed_out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// ---- Children ------------------------------------------------------------
+
+struct Child {
+    pid_t pid;
+    char state; // as /proc shows it: Z for a child that has ended unreaped
+};
+
+// The children of `parent`, from one scan of /proc. A process that ends
+// during the scan is left out.
+std::vector<Child> children_of(pid_t parent)
+{
+    std::vector<Child> children;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) {
+        ADD_FAILURE() << "cannot open /proc: " << strerror(errno);
+        return children;
+    }
+    while (const struct dirent *e = readdir(proc)) {
+        if (strspn(e->d_name, "0123456789") != strlen(e->d_name))
+            continue;
+        // The name in parentheses may hold any byte, ')' too: the fields
+        // after it start after the last one.
+        std::string stat = harness::read_file(std::string("/proc/") + e->d_name + "/stat", 4096);
+        size_t name_end = stat.rfind(')');
+        char state;
+        int ppid;
+        if (name_end != std::string::npos &&
+            sscanf(stat.c_str() + name_end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back({static_cast<pid_t>(atoi(e->d_name)), state});
+    }
+    closedir(proc);
+    return children;
+}
+
+// A line that cannot be executed costs the runner a child that fails to
+// execute it, and the runner must wait for that child as for any other. Three
+// such lines are followed by a command that says its process id and then
+// waits for input from the pipe that the test holds; while it waits, the
+// three lines are done and the runner must have that command as its only
+// child, with no ended child left unreaped.
+TEST(Minish, ChildrenOfLinesThatCannotRunAreReaped)
+{
+    std::string dir = harness::make_temp_dir();
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = spawn_minish(in[0], out[1], err, runner_env());
+    close(in[0]);
+    close(out[1]);
+    close(err);
+    // A runner that ends early must fail the test, not kill it.
+    void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
+
+    const std::string lines = "nosuch1\nnosuch2\nnosuch3\nwaitinput\n";
+    EXPECT_EQ(write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    std::string seen;
+    bool running = read_until(out[0], seen, 0, "\n");
+    size_t at = seen.find("running ");
+    pid_t command = at == std::string::npos ? -1 : atoi(seen.c_str() + at + 8);
+    std::vector<Child> children;
+    if (running && command > 0)
+        children = children_of(pid);
+    // The end of the pipe ends the waiting command, and then the runner.
+    close(in[1]);
+    bool timed_out = false;
+    int status = harness::wait_for(pid, 10, &timed_out, "the runner at the end of its input");
+    close(out[0]);
+    signal(SIGPIPE, old_sigpipe);
+    std::string errors = harness::read_file(dir + "/err");
+    harness::remove_dir(dir);
+
+    ASSERT_TRUE(running && command > 0)
+        << "the command on the fourth line did not say it was running: " << seen;
+    bool found = false;
+    std::string others; // every child but the running command, as "pid (state)"
+    for (const Child &c : children) {
+        if (c.pid == command)
+            found = true;
+        else
+            others.append(" ").append(std::to_string(c.pid)).append(" (").append(1, c.state).append(")");
+    }
+    EXPECT_TRUE(found) << "the running command, process " << command
+                       << ", is not among the runner's children";
+    EXPECT_EQ(others, "") << "the runner's children besides the running command " << command;
+    EXPECT_EQ(errors, cannot("nosuch1") + cannot("nosuch2") + cannot("nosuch3"));
+    EXPECT_TRUE(!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace
