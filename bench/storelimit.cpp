@@ -14,27 +14,22 @@
 
 static constexpr size_t BLOCK = 256 * 1024;
 
-typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+// Moves through vector types that may stand anywhere and alias anything.
+typedef unsigned char Bytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef unsigned char Bytes32 __attribute__((vector_size(32), aligned(1), may_alias));
 
-template <typename V> static inline void move(char *dst, const char *src)
+[[gnu::always_inline]] static inline void move16(char *dst, const char *src)
 {
-    V v;
-    memcpy(&v, src, sizeof v);
-    memcpy(dst, &v, sizeof v);
+    *reinterpret_cast<Bytes16 *>(dst) = *reinterpret_cast<const Bytes16 *>(src);
 }
 
-// The copies are built for 256-bit moves too where the compiler can, as the
-// generator's are.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) &&                \
-    defined(__gnu_linux__)
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_CLONES
-#endif
+[[gnu::always_inline]] static inline void move32(char *dst, const char *src)
+{
+    *reinterpret_cast<Bytes32 *>(dst) = *reinterpret_cast<const Bytes32 *>(src);
+}
 
 // Fills block with whole lines; returns the bytes used.
-VECTOR_CLONES static size_t fill_lines(char *block, const char *line, size_t len)
+[[gnu::always_inline]] static inline size_t fill_lines(char *block, const char *line, size_t len)
 {
     char *p = block;
     for (; p + len <= block + BLOCK; p += len) {
@@ -42,21 +37,48 @@ VECTOR_CLONES static size_t fill_lines(char *block, const char *line, size_t len
             // Two moves a step, as the generator's head copies go.
             size_t at = 0;
             for (; at + 64 < len; at += 64) {
-                move<Bytes32>(p + at, line + at);
-                move<Bytes32>(p + at + 32, line + at + 32);
+                move32(p + at, line + at);
+                move32(p + at + 32, line + at + 32);
             }
             if (at + 32 < len)
-                move<Bytes32>(p + at, line + at);
-            move<Bytes32>(p + len - 32, line + len - 32);
+                move32(p + at, line + at);
+            move32(p + len - 32, line + len - 32);
         } else if (len >= 16) {
-            move<Bytes16>(p, line);
-            move<Bytes16>(p + len - 16, line + len - 16);
+            move16(p, line);
+            move16(p + len - 16, line + len - 16);
         } else {
             memcpy(p, line, len);
         }
     }
     return static_cast<size_t>(p - block);
 }
+
+typedef size_t (*Filler)(char *, const char *, size_t);
+
+static size_t fill_plain(char *block, const char *line, size_t len)
+{
+    return fill_lines(block, line, len);
+}
+
+// On x86 the copies are made with 256-bit moves where the processor has
+// them, as the generator's fastest version makes its lines, whichever
+// compiler built it; elsewhere with what the compiler makes of the vectors.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] static size_t fill_avx2(char *block, const char *line, size_t len)
+{
+    return fill_lines(block, line, len);
+}
+
+static Filler choose_filler()
+{
+    return __builtin_cpu_supports("avx2") ? fill_avx2 : fill_plain;
+}
+#else
+static Filler choose_filler()
+{
+    return fill_plain;
+}
+#endif
 
 int main(int argc, char **argv)
 {
@@ -75,8 +97,9 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < len; i++)
         line[i] = i == len - 1 ? '\n' : i % 2 ? ' ' : static_cast<char>('0' + i % 10);
     char *block = static_cast<char *>(malloc(BLOCK + len));
+    const Filler fill = choose_filler();
     while (left > 0) {
-        size_t n = fill_lines(block, line, len);
+        size_t n = fill(block, line, len);
         // Keep the compiler from dropping the copy.
         asm volatile("" : : "r"(block) : "memory");
         if (n > left)

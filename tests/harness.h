@@ -62,13 +62,16 @@ inline double seconds_since(const struct timespec &start)
 }
 
 // How long a wait that asks for `seconds` may take: no more than what is
-// left of the running test's budget, which starts at its first wait.
+// left of the running test's budget, which starts at its first wait. Waits
+// outside any test (in a global set-up) share one budget of their own.
 inline double allowed(double seconds)
 {
     static const testing::TestInfo *test = nullptr;
+    static bool started = false;
     static struct timespec start;
     const testing::TestInfo *current = testing::UnitTest::GetInstance()->current_test_info();
-    if (current != test) {
+    if (current != test || !started) {
+        started = true;
         test = current;
         clock_gettime(CLOCK_MONOTONIC, &start);
     }

@@ -28,14 +28,51 @@ const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(
 // Room for the header and a few lines at the largest count.
 constexpr size_t FEW_LINES = 1 << 20;
 
+// The version of the line loop that the runs of this test binary force
+// (PERMLIST_SIMD), or none for the program's own choice; and, when the
+// program runs on an emulated processor, the versions that it lacks.
+#ifndef FORCED_VERSION
+#define FORCED_VERSION ""
+#endif
+
+// The environment of every run of the program: the forced version, if any,
+// and a heap whose fresh memory is filled with non-zero bytes (glibc's
+// MALLOC_PERTURB_; other C libraries ignore it), so that output that depends
+// on bytes never written shows.
+void program_environment()
+{
+    if (*FORCED_VERSION != '\0')
+        setenv("PERMLIST_SIMD", FORCED_VERSION, 1);
+    else
+        unsetenv("PERMLIST_SIMD");
+    setenv("MALLOC_PERTURB_", "165", 1);
+}
+
 harness::Result permlist(
     const std::vector<std::string> &args, size_t max_lines = SIZE_MAX, size_t max_bytes = FEW_LINES,
     const std::function<void()> &setup = [] {})
 {
     std::vector<std::string> argv = {"permlist"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_lines(PERMLIST_BIN, argv, max_lines, max_bytes, setup);
+    return run_lines(PERMLIST_BIN, argv, max_lines, max_bytes, [&] {
+        program_environment();
+        setup();
+    });
 }
+
+// A forced version that this machine's processor cannot run skips the
+// tests of this binary, saying so.
+struct ForcedVersionRuns : testing::Environment {
+    void SetUp() override
+    {
+        if (*FORCED_VERSION == '\0')
+            return;
+        auto r = permlist({"-n", "0"});
+        if (r.err.find("not supported by this processor") != std::string::npos)
+            GTEST_SKIP() << "PERMLIST_SIMD=" << FORCED_VERSION << " does not run here: " << r.err;
+    }
+};
+testing::Environment *const forced_version_runs = testing::AddGlobalTestEnvironment(new ForcedVersionRuns);
 
 // N factorial in decimal, by digit arithmetic of its own.
 std::string factorial(int n)
@@ -259,6 +296,8 @@ TEST(Permlist, OptionForms)
         {{"-n", "4"}, 4},
         {{"-n4"}, 4},
         {{"-n", "2", "-n", "3"}, 3},
+        {{"-n", "10001", "-n", "3"}, 3},
+        {{"-n", "-2147483649", "-n2"}, 2},
         {{"-n3", "-n1"}, 1},
         {{"extra", "-n", "3"}, 5},
         {{"--", "-n", "3"}, 5},
@@ -316,17 +355,95 @@ TEST(Permlist, BadOptionsGiveTheParsersDiagnosticAndNoOutput)
 
 TEST(Permlist, CountsOutOfRangeAreRefused)
 {
-    for (const char *value : {"10001", "2147483647", "2147483648", "-2147483649", "-21474836480",
-                              "99999999999999999999999", " +10001x", "-99999999999999999999"}) {
-        SCOPED_TRACE(value);
-        auto r = permlist({"-n", value});
+    const std::string large = " (the largest is 10000)\n", small = " (the smallest is -2147483648)\n";
+    const struct {
+        const char *value;
+        const std::string &range;
+    } cases[] = {
+        {"10001", large},
+        {"2147483647", large},
+        {"2147483648", large},
+        {"99999999999999999999999", large},
+        {" +10001x", large},
+        {"-2147483649", small},
+        {"-21474836480", small},
+        {"-99999999999999999999", small},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        auto r = permlist({"-n", c.value});
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, std::string("permlist: packet count out of range: ") + value + "\n");
+        EXPECT_EQ(r.err, std::string("permlist: packet count out of range: ") + c.value + c.range);
         EXPECT_TRUE(exited(r, 1)) << r.status;
     }
     // The name in the report is the one the program was invoked by.
-    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX, FEW_LINES);
-    EXPECT_EQ(r.err, "./gen: packet count out of range: 20000\n");
+    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX, FEW_LINES, program_environment);
+    EXPECT_EQ(r.err, "./gen: packet count out of range: 20000" + large);
+}
+
+// The versions of the line loop that the processor the program runs on
+// lacks: as the test binary was told for an emulated processor, or as this
+// machine's says.
+std::vector<std::string> lacking_versions()
+{
+    std::vector<std::string> lacking;
+#ifdef LACKING_VERSIONS
+    std::string list = LACKING_VERSIONS;
+    for (size_t at = 0; at < list.size();) {
+        size_t comma = std::min(list.find(',', at), list.size());
+        lacking.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+    }
+#elif defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2"))
+        lacking.push_back("avx2");
+    if (!__builtin_cpu_supports("ssse3"))
+        lacking.push_back("ssse3");
+#endif
+    return lacking;
+}
+
+// PERMLIST_SIMD forces one version of the line loop. Every version that
+// the processor runs writes the same bytes; one that it or the build lacks,
+// or any other value, is refused before anything is written.
+TEST(Permlist, SimdVersionsRunOnlyWhereTheProcessorHasThem)
+{
+    std::vector<std::string> refused = lacking_versions();
+#if defined(__x86_64__) || defined(__i386__)
+    refused.push_back("neon");
+#elif defined(__aarch64__)
+    refused.insert(refused.end(), {"avx2", "ssse3"});
+#else
+    refused.insert(refused.end(), {"avx2", "ssse3", "neon"});
+#endif
+    auto with_version = [](const std::string &value) {
+        return [value] {
+            program_environment();
+            setenv("PERMLIST_SIMD", value.c_str(), 1);
+        };
+    };
+    // Seven packets make groups of lines, which the versions write.
+    const std::string want = expected(7);
+    for (const char *name : {"", "avx2", "ssse3", "neon", "none"}) {
+        SCOPED_TRACE(testing::Message() << "PERMLIST_SIMD=" << name);
+        auto r = permlist({"-n", "7"}, SIZE_MAX, FEW_LINES, with_version(name));
+        if (std::find(refused.begin(), refused.end(), name) != refused.end()) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": not supported by this processor\n");
+            EXPECT_TRUE(exited(r, 1)) << r.status;
+        } else {
+            EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(exited(r, 0)) << r.status;
+        }
+    }
+    for (const char *name : {"AVX2", "avx", "sse2", " none", "none ", "avx2,none", "auto", "-"}) {
+        SCOPED_TRACE(testing::Message() << "PERMLIST_SIMD=[" << name << "]");
+        auto r = permlist({"-n", "3"}, SIZE_MAX, FEW_LINES, with_version(name));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": unknown version\n");
+        EXPECT_TRUE(exited(r, 1)) << r.status;
+    }
 }
 
 // Starts the program with standard output on the descriptor `out` (closed
@@ -344,6 +461,7 @@ pid_t start_permlist(const std::vector<std::string> &args, int out, const std::s
             dup2(out, 1);
         for (int fd = 3; fd < 1024; fd++)
             close(fd);
+        program_environment();
         std::vector<std::string> argv = {"permlist"};
         argv.insert(argv.end(), args.begin(), args.end());
         harness::exec_program(PERMLIST_BIN, argv);
@@ -391,7 +509,12 @@ TEST(Permlist, BrokenPipe)
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     auto r = run_lines(
-        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, FEW_LINES, [] { signal(SIGPIPE, SIG_IGN); }, 5);
+        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, FEW_LINES,
+        [] {
+            program_environment();
+            signal(SIGPIPE, SIG_IGN);
+        },
+        5);
     clock_gettime(CLOCK_MONOTONIC, &end);
     EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
     EXPECT_TRUE(exited(r, 1)) << r.status;
@@ -556,8 +679,10 @@ Verdict judge(const std::vector<std::string> &args)
         return {true, "", 5};
     errno = 0;
     long long n = strtoll(value->c_str(), nullptr, 10);
-    if (errno == ERANGE || n > 10000 || n < INT_MIN)
-        return {false, "permlist: packet count out of range: " + *value + "\n", 0};
+    if (errno == ERANGE ? n > 0 : n > 10000)
+        return {false, "permlist: packet count out of range: " + *value + " (the largest is 10000)\n", 0};
+    if (errno == ERANGE || n < INT_MIN)
+        return {false, "permlist: packet count out of range: " + *value + " (the smallest is -2147483648)\n", 0};
     return {true, "", n};
 }
 

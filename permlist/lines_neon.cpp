@@ -1,0 +1,49 @@
+// The 16-byte line loop on 64-bit ARM, where every processor has NEON. Its
+// table lookup (tbl) gives zero for every pattern byte past the table's 16
+// bytes, 0x80 among them.
+
+#include "lines.h"
+
+#if LINES_NEON
+
+#include <arm_neon.h>
+
+#define LINES16_TARGET
+#include "lines16.h"
+
+namespace
+{
+
+struct Ops {
+    typedef uint8x16_t V;
+    // 32 vector registers: the pieces of lines up to about 300 bytes stay
+    // in them.
+    static constexpr int HELD_MAX = 18;
+    static V load(const void *p)
+    {
+        return vld1q_u8(static_cast<const uint8_t *>(p));
+    }
+    static void store(void *p, V v)
+    {
+        vst1q_u8(static_cast<uint8_t *>(p), v);
+    }
+    static V shuffle(V source, V mask)
+    {
+        return vqtbl1q_u8(source, mask);
+    }
+    static V either(V a, V b)
+    {
+        return vorrq_u8(a, b);
+    }
+};
+
+bool supported()
+{
+    return true;
+}
+
+} // namespace
+
+const LineVersion NEON_LINES = {"neon", supported, true, lines16::write_group<Ops>};
+
+#endif

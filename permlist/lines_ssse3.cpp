@@ -1,0 +1,51 @@
+// The 16-byte line loop on x86 processors with SSSE3, whose byte shuffle
+// (pshufb) makes zero of every byte whose pattern has its top bit set.
+//
+// Only the functions marked with the target attribute use SSSE3, so that no
+// code shared with the other versions can come to need it.
+
+#include "lines.h"
+
+#if LINES_X86
+
+#include <tmmintrin.h>
+
+#define LINES16_TARGET gnu::target("ssse3")
+#include "lines16.h"
+
+namespace
+{
+
+struct Ops {
+    typedef __m128i V;
+    // x86 has 16 vector registers (8 in 32-bit code): twelve pieces, the
+    // line's last bytes, the source and a mask fill them.
+    static constexpr int HELD_MAX = 12;
+    [[gnu::target("ssse3")]] static V load(const void *p)
+    {
+        return _mm_loadu_si128(static_cast<const __m128i *>(p));
+    }
+    [[gnu::target("ssse3")]] static void store(void *p, V v)
+    {
+        _mm_storeu_si128(static_cast<__m128i *>(p), v);
+    }
+    [[gnu::target("ssse3")]] static V shuffle(V source, V mask)
+    {
+        return _mm_shuffle_epi8(source, mask);
+    }
+    [[gnu::target("ssse3")]] static V either(V a, V b)
+    {
+        return _mm_or_si128(a, b);
+    }
+};
+
+bool supported()
+{
+    return __builtin_cpu_supports("ssse3");
+}
+
+} // namespace
+
+const LineVersion SSSE3_LINES = {"ssse3", supported, true, lines16::write_group<Ops>};
+
+#endif
