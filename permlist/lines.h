@@ -122,7 +122,8 @@ struct LineVersion {
 
 // The versions this build carries, by processor family: AVX2 and SSSE3 on
 // x86, 64- and 32-bit; NEON on 64-bit ARM, where every processor has it;
-// and everywhere the plain one, which needs no vector unit.
+// and everywhere the plain one, which needs no vector unit, built for SSE2
+// too on 32-bit x86.
 #if defined(__x86_64__) || defined(__i386__)
 #define LINES_X86 1
 extern const LineVersion AVX2_LINES, SSSE3_LINES;
@@ -134,5 +135,11 @@ extern const LineVersion AVX2_LINES, SSSE3_LINES;
 extern const LineVersion NEON_LINES;
 #else
 #define LINES_NEON 0
+#endif
+#if defined(__i386__) && !defined(__SSE2__)
+#define LINES_SSE2_PLAIN 1
+extern const LineVersion SSE2_PLAIN_LINES;
+#else
+#define LINES_SSE2_PLAIN 0
 #endif
 extern const LineVersion PLAIN_LINES;

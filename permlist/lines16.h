@@ -55,7 +55,7 @@ template <class Ops, int HALVES, int PIECES>
         int fit = room_for(out, line_len, lay.orders - j);
         char *p = out.pos;
 #pragma GCC unroll 4
-        for (int stop = j + fit; j < stop; j++, m += lay.mask_bytes, p += line_len) {
+        for (int stop = j + fit; j < stop; j++, m += 32 * HALVES, p += line_len) {
             if (PIECES == MANY) {
                 // Two pieces a step: one a step leaves the stores waiting
                 // on the loop's own bookkeeping.

@@ -448,6 +448,9 @@ static const LineVersion *const VERSIONS[] = {
 #if LINES_NEON
     &NEON_LINES,
 #endif
+#if LINES_SSE2_PLAIN
+    &SSE2_PLAIN_LINES,
+#endif
     &PLAIN_LINES};
 
 // Every name PERMLIST_SIMD may give, whether this build carries it or not.

@@ -1,0 +1,124 @@
+// The line loop for processors without a byte shuffle. It needs nothing but
+// 16-byte moves and a bitwise or, in the compiler's generic vectors: SSE2 on
+// x86, NEON on ARM, plain registers where there are no vectors. It is
+// included by lines_plain.cpp, for every processor, and on 32-bit x86, whose
+// baseline has no vector registers, also by lines_sse2.cpp, for processors
+// with SSE2; each defines PLAIN_TARGET first as the attribute of its build
+// (or as nothing).
+//
+// A line is its head in 16-byte pieces, then its last 16 bytes (32 when a
+// text may have more than three bytes), the head's bytes OR'ed with one
+// vector for each tail text. That vector is loaded from the group's
+// staging area, where each text stands alone among zeros, at the place
+// that puts the text where the line's arrangement wants it and zeros
+// everywhere else; the layout's table gives that place for each text of
+// each line (see permlist.cpp).
+//
+// Everything here is static, so that each file that includes it has its own
+// copy, built for its own processors.
+#pragma once
+
+#include "lines.h"
+
+#include <cstring>
+
+namespace plain
+{
+
+// Moves through a vector type that may stand anywhere and alias anything,
+// as the compilers' own unaligned vector types do: a memcpy of a local
+// vector makes some compilers store it on the stack as well. The vectors go
+// by reference: 32-bit x86 without SSE passes them by value in a way of its
+// own, which GCC warns of.
+typedef unsigned char V __attribute__((vector_size(16)));
+typedef unsigned char UnalignedV __attribute__((vector_size(16), aligned(1), may_alias));
+
+[[gnu::always_inline]] static inline void load(V &v, const void *p)
+{
+    v = *static_cast<const UnalignedV *>(p);
+}
+
+[[gnu::always_inline]] static inline void store(char *p, const V &v)
+{
+    *reinterpret_cast<UnalignedV *>(p) = v;
+}
+
+// HALVES: 16-byte vectors that end a line (1 or 2); PIECES: how many 16-byte
+// pieces of the head come before them, held for the whole group, or 0,
+// copied from the head.
+template <int HALVES, int PIECES> [[PLAIN_TARGET]] static void write_lines(Output &out, const Layout &lay, const Group &g)
+{
+    constexpr size_t END = 16 * HALVES;
+    const size_t line_len = lay.line_len, last = line_len - END;
+    const char *const head = g.head;
+    const unsigned char *const staging = g.staging;
+    constexpr int HELD = PIECES > 0 ? PIECES : 1;
+    V held[HELD];
+    for (int i = 0; i < HELD; i++)
+        load(held[i], head + 16 * i);
+    V end0, end1;
+    load(end0, head + last);
+    load(end1, head + line_len - 16);
+    const unsigned char *place = g.masks;
+    const size_t place_bytes = lay.mask_bytes;
+    for (int j = 0; j < lay.orders;) {
+        int fit = room_for(out, line_len, lay.orders - j);
+        char *p = out.pos;
+        for (int stop = j + fit; j < stop; j++, place += place_bytes, p += line_len) {
+            if (PIECES == 0) {
+                for (size_t at = 0; at < last; at += 16) {
+                    V piece;
+                    load(piece, head + at);
+                    store(p + at, piece);
+                }
+            }
+            for (int i = 0; i < PIECES; i++)
+                store(p + 16 * i, held[i]);
+            // The five places in one load: the loads of the texts are what
+            // limits this loop.
+            uint64_t places;
+            memcpy(&places, place, sizeof places);
+            V a = end0, b = end1;
+            for (int t = 0; t < TAIL; t++, places >>= 8) {
+                const unsigned char *text = staging + (places & 0xff);
+                V t0, t1;
+                load(t0, text);
+                a |= t0;
+                if (HALVES == 2) {
+                    load(t1, text + 16);
+                    b |= t1;
+                }
+            }
+            store(p + last, a);
+            if (HALVES == 2)
+                store(p + last + 16, b);
+        }
+        out.pos = p;
+    }
+}
+
+[[PLAIN_TARGET]] static void write_group(Output &out, const Layout &lay, const Group &g)
+{
+    if (lay.halves == 2) {
+        write_lines<2, 0>(out, lay, g);
+        return;
+    }
+    switch ((lay.line_len - 16 + 15) / 16) {
+    case 1:
+        write_lines<1, 1>(out, lay, g);
+        break;
+    case 2:
+        write_lines<1, 2>(out, lay, g);
+        break;
+    case 3:
+        write_lines<1, 3>(out, lay, g);
+        break;
+    case 4:
+        write_lines<1, 4>(out, lay, g);
+        break;
+    default:
+        write_lines<1, 0>(out, lay, g);
+    }
+}
+
+} // namespace plain
