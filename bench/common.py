@@ -1,7 +1,14 @@
-"""Timing helpers for the benchmark scripts: whole processes on the wall
-clock, run in alternating pairs so that a drift in machine speed hits both
-sides, and output rates read from the kernel's count of bytes written."""
+"""What the benchmark scripts share: their command-line options, building
+the programs through the project's presets, timing whole processes on the
+wall clock in alternating pairs (so that a drift in machine speed hits both
+sides), output rates read from the kernel's count of bytes written, and one
+way of printing: each result on a line of its own as it is measured, with
+both figures, their ratio, the goal and whether it is met, then all of them
+in one aligned table."""
 
+import argparse
+import json
+import math
 import os
 import statistics
 import subprocess
@@ -9,7 +16,6 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.environ.get("BUILD_DIR", os.path.join(ROOT, "build", "release"))
 
 # The processor that the measured programs run on when they write to
 # /dev/null: the last one, which the scheduler tends to leave quiet. The
@@ -20,43 +26,115 @@ ALL = os.sched_getaffinity(0)
 PIN = max(ALL)
 os.sched_setaffinity(0, {PIN})
 
-def say(text):
+
+def say(text=""):
     print(text, flush=True)
 
 
-def build():
-    """Builds the release tree, so that the figures are for the current code."""
-    say(f"building {BUILD} (cmake --preset release; cmake --build --preset release)")
-    for cmd in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
+def plural(count, word, words=None):
+    """'1 pair', '5 pairs'."""
+    return f"{count} {word if count == 1 else (words or word + 's')}"
+
+
+def arguments(doc, runs, what_runs):
+    """The parser of the options that every benchmark script takes: --help
+    (the script's own description) and --runs, whose default is `runs`;
+    what_runs says what one run is. A script adds its own options."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, metavar="N",
+                        help=f"{what_runs} (default {runs})" if runs is not None else what_runs)
+    return parser
+
+
+def at_least_one(parser, args, name):
+    value = getattr(args, name)
+    if value is not None and value < 1:
+        parser.error(f"--{name} must be at least 1")
+
+
+def preset_folder(preset):
+    """The build folder that CMakePresets.json gives the configure preset."""
+    with open(os.path.join(ROOT, "CMakePresets.json")) as f:
+        presets = json.load(f)["configurePresets"]
+    for p in presets:
+        if p["name"] == preset:
+            return p["binaryDir"].replace("${sourceDir}", ROOT)
+    sys.exit(f"no configure preset {preset} in CMakePresets.json")
+
+
+# The presets configured so far by this script: each is configured once.
+_configured = set()
+
+
+def build(preset, targets):
+    """Configures the preset's build folder (once) and builds the given
+    targets through the preset, so that the figures are for the current
+    code; returns the build folder."""
+    folder = preset_folder(preset)
+    cmds = [["cmake", "--build", "--preset", preset, "--target", *targets]]
+    if preset not in _configured:
+        cmds.insert(0, ["cmake", "--preset", preset])
+        _configured.add(preset)
+    say(f"building {', '.join(targets)} in {os.path.relpath(folder, ROOT)} "
+        f"({'; '.join(' '.join(c[:4]) for c in cmds)})")
+    for cmd in cmds:
         r = subprocess.run(cmd, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if r.returncode != 0:
             sys.exit(r.stdout + f"\nbuild failed: {' '.join(cmd)}")
-    say(f"measured programs run on processor {PIN} when they write to /dev/null")
+    return folder
 
 
-def binary(*parts):
-    return os.path.join(BUILD, *parts)
+def configured(preset):
+    """Whether the preset's build folder has been configured."""
+    return os.path.exists(os.path.join(preset_folder(preset), "CMakeCache.txt"))
 
 
-def wall(cmd):
-    """Seconds that one command takes, start to end. A list is started
-    directly, on the pinned processor, with its output thrown away; a string
-    is a shell command line (for pipelines and redirections), free to run on
-    any processor."""
-    if isinstance(cmd, list):
+def environment(changes):
+    """The script's environment with the given variables set, or removed
+    where the value is None; None when there is nothing to change."""
+    if not changes:
+        return None
+    env = dict(os.environ)
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+class Command:
+    """A program to measure: its arguments (a list, started directly on the
+    pinned processor with its output thrown away) or a shell command line
+    (a string, for pipelines and redirections, free to run on any
+    processor), and the environment variables it is given."""
+
+    def __init__(self, cmd, env=None):
+        self.cmd = cmd
+        self.env = environment(env)
+
+
+def as_command(c):
+    return c if isinstance(c, Command) else Command(c)
+
+
+def wall(command):
+    """Seconds that one command takes, start to end."""
+    c = as_command(command)
+    if isinstance(c.cmd, list):
         start = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
         return time.perf_counter() - start
     os.sched_setaffinity(0, ALL)
     try:
         start = time.perf_counter()
-        subprocess.run(cmd, shell=True, check=True, executable="/bin/sh")
+        subprocess.run(c.cmd, shell=True, check=True, executable="/bin/sh", env=c.env)
         return time.perf_counter() - start
     finally:
         os.sched_setaffinity(0, {PIN})
 
 
-def pairs(label, a, b, runs, warmup=1):
+def pairs(label, a, b, runs, warmup=1, names=("a", "b")):
     """Runs a and b in turn, runs times after warmup rounds, saying each run
     as it is taken; returns the medians of a, of b and of a/b."""
     for i in range(warmup):
@@ -67,7 +145,9 @@ def pairs(label, a, b, runs, warmup=1):
     for i in range(runs):
         ta.append(wall(a))
         tb.append(wall(b))
-        say(f"  {label}: run {i + 1} of {runs}: {ta[-1]:.3f} s and {tb[-1]:.3f} s ({ta[-1] / tb[-1]:.3f})")
+        if runs > 1:
+            say(f"  {label}: run {i + 1} of {runs}: {names[0]} {ta[-1]:.3f} s, {names[1]} {tb[-1]:.3f} s, "
+                f"ratio {ta[-1] / tb[-1]:.3f}")
     return statistics.median(ta), statistics.median(tb), statistics.median(x / y for x, y in zip(ta, tb))
 
 
@@ -80,10 +160,12 @@ def written(pid):
     sys.exit(f"no write count for process {pid}")
 
 
-def rate(cmd, seconds, settle=0.2):
-    """Bytes a second that cmd writes to /dev/null over `seconds`, after
-    `settle` seconds from its start; then the command is killed."""
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+def rate(command, seconds, settle=0.2):
+    """Bytes a second that a command (a list of arguments) writes to
+    /dev/null over `seconds`, after `settle` seconds from its start; then
+    the command is killed."""
+    c = as_command(command)
+    p = subprocess.Popen(c.cmd, stdout=subprocess.DEVNULL, env=c.env)
     try:
         time.sleep(settle)
         start_bytes, start = written(p.pid), time.perf_counter()
@@ -92,7 +174,24 @@ def rate(cmd, seconds, settle=0.2):
     finally:
         p.kill()
         p.wait()
+    if p.returncode not in (0, -9):
+        sys.exit(f"{c.cmd} ended with status {p.returncode} before it was measured")
     return (end_bytes - start_bytes) / (end - start)
+
+
+def rates(label, commands, samples, seconds):
+    """The output rates of several commands, sampled in turn, samples times
+    each: a dict from each name of `commands` (name -> command) to the
+    median of its samples in bytes a second. Each round is said as it is
+    taken when there is more than one."""
+    taken = {name: [] for name in commands}
+    for i in range(samples):
+        for name, command in commands.items():
+            taken[name].append(rate(command, seconds))
+        if samples > 1:
+            say(f"  {label}: sample {i + 1} of {samples}: "
+                + ", ".join(f"{name} {taken[name][-1] / 1e9:.2f} GB/s" for name in commands))
+    return {name: statistics.median(values) for name, values in taken.items()}
 
 
 def peak_kib(cmd):
@@ -104,3 +203,80 @@ def peak_kib(cmd):
         if "Maximum resident set size" in line:
             return int(line.split(":")[1])
     sys.exit("no memory figure from /usr/bin/time:\n" + r.stderr)
+
+
+def table(headers, rows):
+    """Lines of an aligned table: a header, then the rows. A column whose
+    cells are all numbers or empty is aligned right, any other left."""
+    cells = [[str(c) for c in r] for r in rows]
+    widths = [max([len(h)] + [len(r[i]) for r in cells]) for i, h in enumerate(headers)]
+
+    def numeric(i):
+        return all(r[i] in ("", "-") or r[i].replace(".", "", 1).replace("-", "", 1).isdigit() for r in cells)
+
+    right = [numeric(i) for i in range(len(headers))]
+
+    def line(values):
+        return "  ".join(v.rjust(w) if r else v.ljust(w) for v, w, r in zip(values, widths, right)).rstrip()
+
+    return [line(headers)] + [line(r) for r in cells]
+
+
+def say_table(headers, rows):
+    for line in table(headers, rows):
+        say(line)
+
+
+def number(value):
+    """A figure as the tables print it: four significant digits, and no
+    decimals from 1000 up."""
+    if value is None:
+        return ""
+    if value == 0:
+        return "0"
+    return f"{value:.{max(0, 3 - math.floor(math.log10(abs(value))))}f}"
+
+
+class Goal:
+    """A bound on a ratio (or, for a figure alone, on the figure)."""
+
+    def __init__(self, limit, text=None):
+        self.limit = limit
+        self.text = text or f"<= {limit:g}"
+
+    def met(self, value):
+        return "yes" if value <= self.limit else "NO"
+
+
+class Results:
+    """The results of one script, in the order they are measured. A
+    comparison has the measured program's figure, the program it is
+    measured against and that one's figure, their ratio, and a goal for the
+    ratio or none; a figure alone has a goal for itself. Each is said as it
+    is added; table() prints them all."""
+
+    def __init__(self, subject):
+        self.subject = subject
+        self.rows = []
+
+    def compare(self, what, unit, mine, other_name, other, ratio, goal):
+        if goal is None:
+            goal_text, met = "none, shown", "-"
+        else:
+            goal_text, met = goal.text, goal.met(ratio)
+        self.rows.append((what, unit, number(mine), other_name, number(other), number(ratio), goal_text, met))
+        say(f"  -> {what}: {self.subject} {number(mine)} {unit}, {other_name} {number(other)} {unit}, "
+            f"ratio {number(ratio)} (goal {goal_text}: {met})")
+
+    def figure(self, what, unit, value, goal):
+        met = goal.met(value)
+        self.rows.append((what, unit, number(value), "", "", "", goal.text, met))
+        say(f"  -> {what}: {self.subject} {number(value)} {unit} (goal {goal.text}: {met})")
+
+    def table(self, note):
+        say()
+        say_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"], self.rows)
+        say(note)
+        missed = sum(1 for r in self.rows if r[-1] == "NO")
+        with_goal = sum(1 for r in self.rows if r[-1] != "-")
+        say(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else f"; {missed} NOT met"))
