@@ -51,8 +51,12 @@ constexpr size_t TEXT_MIN = 2;
 // vector loads and stores may run over the end of what they move.
 constexpr size_t SLACK = 128;
 
-// The distance of one text from the next in the staging area: a load of the
-// line's last bytes around one text reaches neither of its neighbours.
+// The staging area of the version that does not shuffle is made of slots:
+// text t stands alone in slot t, and texts a and b (a before b, not the same)
+// stand side by side in slot TAIL + TAIL * a + b; each 16 * halves bytes
+// into its slot. A slot is long enough that a load of the line's last bytes
+// around what it holds reaches nothing of the slots beside it.
+constexpr int STAGE_SLOTS = TAIL + TAIL * TAIL;
 inline constexpr size_t stage_slot(int halves)
 {
     return 16 * static_cast<size_t>(halves) + 8;
@@ -69,10 +73,10 @@ inline constexpr size_t stage_slot(int halves)
 // gives nothing; the shuffles of every version make such a byte zero.
 //
 // A version that does not shuffle has in their place, for each line, eight
-// bytes, of which the first five are the places in the group's staging area from which a load of the line's
-// last bytes (16, or 32 for two halves) finds one tail text at its place
-// and zeros elsewhere. Text t stands alone at
-// stage_slot(halves) * t + 16 * halves.
+// bytes, of which the first six are three 16-bit places in the group's
+// staging area: from each, a load of the line's last bytes (16, or 32 for
+// two halves) finds the line's first two tail texts, its next two, or its
+// last one, where the line wants them, and zeros elsewhere.
 struct Layout {
     int n;           // packets
     int k;           // positions a group varies: TAIL, or n when fewer
@@ -84,6 +88,7 @@ struct Layout {
     size_t slot;     // bytes from one text's place in the source to the next
     int halves;      // 16-byte halves of the source that the texts take
     size_t end;      // the line's last bytes that the masks cover
+    bool shuffles;   // whether the lines are made with masks or with places
     // arrangement[j][t]: which of the group's tail packets (ascending)
     // stands at position t of arrangement j, in lexicographic order.
     unsigned char arrangement[TAIL_ORDERS][TAIL];
@@ -104,7 +109,7 @@ struct Group {
     size_t *offset; // offset[i]: where prefix position i starts in head
     int stale;      // the first prefix position changed since head was rendered
     alignas(16) unsigned char source[32];
-    unsigned char staging[stage_slot(2) * TAIL + 32];
+    unsigned char staging[stage_slot(2) * STAGE_SLOTS + 32];
     const unsigned char *masks; // the masks or places for this group's text widths
 };
 

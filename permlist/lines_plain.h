@@ -7,12 +7,12 @@
 // (or as nothing).
 //
 // A line is its head in 16-byte pieces, then its last 16 bytes (32 when a
-// text may have more than three bytes), the head's bytes OR'ed with one
-// vector for each tail text. That vector is loaded from the group's
-// staging area, where each text stands alone among zeros, at the place
-// that puts the text where the line's arrangement wants it and zeros
-// everywhere else; the layout's table gives that place for each text of
-// each line (see permlist.cpp).
+// text may have more than three bytes), the head's bytes OR'ed with three
+// vectors: the line's first two tail texts, its next two and its last one.
+// Each is loaded from the group's staging area, where each text and each
+// ordered two of them stand alone among zeros, at the place that puts them
+// where the line's arrangement wants them and zeros everywhere else; the
+// layout's table gives those places for each line (see permlist.cpp).
 //
 // Everything here is static, so that each file that includes it has its own
 // copy, built for its own processors.
@@ -74,13 +74,13 @@ template <int HALVES, int PIECES> [[PLAIN_TARGET]] static void write_lines(Outpu
             }
             for (int i = 0; i < PIECES; i++)
                 store(p + 16 * i, held[i]);
-            // The five places in one load: the loads of the texts are what
+            // The three places in one load: the loads of the texts are what
             // limits this loop.
             uint64_t places;
             memcpy(&places, place, sizeof places);
             V a = end0, b = end1;
-            for (int t = 0; t < TAIL; t++, places >>= 8) {
-                const unsigned char *text = staging + (places & 0xff);
+            for (int t = 0; t < 3; t++, places >>= 16) {
+                const unsigned char *text = staging + (places & 0xffff);
                 V t0, t1;
                 load(t0, text);
                 a |= t0;

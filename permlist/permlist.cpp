@@ -200,27 +200,42 @@ static int arrange_tail(Layout &lay)
 // texts in that order, ending just before the line's newline, among the
 // line's last lay.end bytes; 0x80 elsewhere, which the shuffles make zero,
 // so that the head's bytes OR'ed with the shuffle stay as they are. Source
-// bytes from the second half go in the second mask. For a version that does
-// not shuffle, writes instead the place in the staging area of each text's
-// load, which puts it where the mask would.
-static void write_mask(const Layout &lay, bool shuffles, int j, const size_t *widths, unsigned char *m)
+// bytes from the second half go in the second mask.
+static void write_mask(const Layout &lay, int j, const size_t *widths, unsigned char *m)
 {
-    const size_t window = 16 * static_cast<size_t>(lay.halves);
-    size_t at = (shuffles ? lay.end : window) - 1;
+    memset(m, 0x80, lay.mask_bytes);
+    size_t at = lay.end - 1;
     for (int t = 0; t < TAIL; t++)
         at -= widths[t];
-    if (shuffles)
-        memset(m, 0x80, lay.mask_bytes);
     for (int t = 0; t < TAIL; t++) {
         int which = lay.arrangement[j][t];
-        if (!shuffles)
-            m[t] = static_cast<unsigned char>(stage_slot(lay.halves) * static_cast<size_t>(which) + window - at);
         for (size_t b = 0; b < widths[which]; b++, at++) {
             size_t from = lay.slot * static_cast<size_t>(which) + b;
-            if (shuffles)
-                m[32 * (from / 16) + at] = static_cast<unsigned char>(from % 16);
+            m[32 * (from / 16) + at] = static_cast<unsigned char>(from % 16);
         }
     }
+}
+
+// Writes the places of arrangement j instead, for the version that does not
+// shuffle (see Layout): where in the staging area a load of the line's last
+// bytes puts its first two texts, its next two and its last one where the
+// mask would put them.
+static void write_places(const Layout &lay, int j, const size_t *widths, unsigned char *m)
+{
+    const size_t window = 16 * static_cast<size_t>(lay.halves), stage = stage_slot(lay.halves);
+    const unsigned char *a = lay.arrangement[j];
+    size_t at = window - 1;
+    for (int t = 0; t < TAIL; t++)
+        at -= widths[t];
+    const size_t slots[3] = {TAIL + TAIL * static_cast<size_t>(a[0]) + a[1],
+                             TAIL + TAIL * static_cast<size_t>(a[2]) + a[3], a[4]};
+    const size_t texts[3][2] = {{a[0], a[1]}, {a[2], a[3]}, {a[4], a[4]}};
+    uint16_t places[4] = {};
+    for (int i = 0; i < 3; i++) {
+        places[i] = static_cast<uint16_t>(stage * slots[i] + window - at);
+        at += widths[texts[i][0]] + (i < 2 ? widths[texts[i][1]] : 0);
+    }
+    memcpy(m, places, sizeof places);
 }
 
 // The tail packets always stand in ascending order, so their widths never
@@ -228,7 +243,7 @@ static void write_mask(const Layout &lay, bool shuffles, int j, const size_t *wi
 // widths up to that of the largest packet. Counts them, and when `masks` is
 // given, numbers them in pattern_of and writes the masks of every
 // arrangement for each.
-static size_t build_masks(Layout &lay, bool shuffles, size_t widest, unsigned char *masks)
+static size_t build_masks(Layout &lay, size_t widest, unsigned char *masks)
 {
     size_t patterns = 0;
     for (unsigned key = 0; key < (1u << (2 * TAIL)); key++) {
@@ -243,9 +258,9 @@ static size_t build_masks(Layout &lay, bool shuffles, size_t widest, unsigned ch
         if (masks != nullptr) {
             lay.pattern_of[key] = static_cast<uint8_t>(patterns);
             for (int j = 0; j < lay.orders; j++)
-                write_mask(lay, shuffles, j, widths,
-                           masks + (patterns * static_cast<size_t>(lay.orders) + static_cast<size_t>(j)) *
-                                       lay.mask_bytes);
+                (lay.shuffles ? write_mask : write_places)(
+                    lay, j, widths,
+                    masks + (patterns * static_cast<size_t>(lay.orders) + static_cast<size_t>(j)) * lay.mask_bytes);
         }
         patterns++;
     }
@@ -331,11 +346,23 @@ static void render_prefix(const Layout &lay, Group &g, const int *order, int pre
     memset(head, 0, 32);
     g.head[lay.line_len - 1] = '\n';
 
-    const size_t stage = stage_slot(lay.halves), window = 16 * static_cast<size_t>(lay.halves);
+    const Text *tail[TAIL];
     for (int t = 0; t < TAIL; t++) {
-        const Text &text = *six.text[t < c ? t : t + 1];
-        memcpy(g.source + lay.slot * static_cast<size_t>(t), text.bytes, 8);
-        memcpy(g.staging + stage * static_cast<size_t>(t) + window, text.bytes, 8);
+        tail[t] = six.text[t < c ? t : t + 1];
+        memcpy(g.source + lay.slot * static_cast<size_t>(t), tail[t]->bytes, 8);
+    }
+    if (!lay.shuffles) {
+        // Each text alone, and each ordered two side by side.
+        const size_t stage = stage_slot(lay.halves), window = 16 * static_cast<size_t>(lay.halves);
+        unsigned char *slot = g.staging + window;
+        for (int t = 0; t < TAIL; t++, slot += stage)
+            memcpy(slot, tail[t]->bytes, 8);
+        for (int t = 0; t < TAIL; t++)
+            for (int u = 0; u < TAIL; u++, slot += stage)
+                if (t != u) {
+                    memcpy(slot, tail[t]->bytes, 8);
+                    memcpy(slot + tail[t]->len, tail[u]->bytes, 8);
+                }
     }
     unsigned below = (1u << (2 * c)) - 1;
     unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
@@ -524,11 +551,12 @@ int main(int argc, char **argv)
         lay.slot = widest <= 3 ? 3 : 5;
         lay.halves = widest <= 3 ? 1 : 2;
         lay.end = std::min<size_t>(lay.line_len, 32);
+        lay.shuffles = lines.shuffles;
         lay.mask_bytes = lines.shuffles ? 32 * static_cast<size_t>(lay.halves) : 8;
-        size_t patterns = build_masks(lay, lines.shuffles, widest, nullptr);
+        size_t patterns = build_masks(lay, widest, nullptr);
         lay.masks = static_cast<unsigned char *>(
             xmalloc(patterns * static_cast<size_t>(lay.orders) * lay.mask_bytes));
-        build_masks(lay, lines.shuffles, widest, lay.masks);
+        build_masks(lay, widest, lay.masks);
         // Each head holds a whole line and is read in 32-byte pieces that
         // may run past its end.
         size_t head_size = lay.line_len + 64 + SLACK;
