@@ -52,10 +52,11 @@ constexpr size_t TEXT_MIN = 2;
 constexpr size_t SLACK = 128;
 
 // The staging area of the version that does not shuffle is made of slots:
-// text t stands alone in slot t, and texts a and b (a before b, not the same)
-// stand side by side in slot TAIL + TAIL * a + b; each 16 * halves bytes
-// into its slot. A slot is long enough that a load of the line's last bytes
-// around what it holds reaches nothing of the slots beside it.
+// text t stands alone in slot t, and while the texts fit one half, texts a
+// and b (a before b, not the same) stand side by side in slot
+// TAIL + TAIL * a + b; each 16 * halves bytes into its slot. A slot is long
+// enough that a load of the line's last bytes around what it holds reaches
+// nothing of the slots beside it.
 constexpr int STAGE_SLOTS = TAIL + TAIL * TAIL;
 inline constexpr size_t stage_slot(int halves)
 {
@@ -73,10 +74,13 @@ inline constexpr size_t stage_slot(int halves)
 // gives nothing; the shuffles of every version make such a byte zero.
 //
 // A version that does not shuffle has in their place, for each line, eight
-// bytes, of which the first six are three 16-bit places in the group's
-// staging area: from each, a load of the line's last bytes (16, or 32 for
-// two halves) finds the line's first two tail texts, its next two, or its
-// last one, where the line wants them, and zeros elsewhere.
+// bytes that say where in the group's staging area a load of the line's
+// last bytes (16, or 32 for two halves) finds tail texts where the line
+// wants them and zeros elsewhere. While the texts fit one half, that is
+// three 16-bit places: of the line's first two tail texts, of its next two,
+// and of its last one. Otherwise it is five 8-bit places, one for each text:
+// such lines have some 300 bytes or more, and there the loads of pairs came
+// out slower than those of single texts.
 struct Layout {
     int n;           // packets
     int k;           // positions a group varies: TAIL, or n when fewer

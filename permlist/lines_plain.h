@@ -6,13 +6,14 @@
 // with SSE2; each defines PLAIN_TARGET first as the attribute of its build
 // (or as nothing).
 //
-// A line is its head in 16-byte pieces, then its last 16 bytes (32 when a
-// text may have more than three bytes), the head's bytes OR'ed with three
-// vectors: the line's first two tail texts, its next two and its last one.
-// Each is loaded from the group's staging area, where each text and each
-// ordered two of them stand alone among zeros, at the place that puts them
-// where the line's arrangement wants them and zeros everywhere else; the
-// layout's table gives those places for each line (see permlist.cpp).
+// A line is its head in 16-byte pieces, then its last 16 bytes, the head's
+// bytes OR'ed with three vectors: the line's first two tail texts, its next
+// two and its last one. Each is loaded from the group's staging area, where
+// each text and each ordered two of them stand alone among zeros, at the
+// place that puts them where the line's arrangement wants them and zeros
+// everywhere else; the layout's table gives those places for each line (see
+// permlist.cpp). When a text may have more than three bytes, a line ends in
+// 32 bytes, and its five texts are loaded one by one.
 //
 // Everything here is static, so that each file that includes it has its own
 // copy, built for its own processors.
@@ -74,13 +75,15 @@ template <int HALVES, int PIECES> [[PLAIN_TARGET]] static void write_lines(Outpu
             }
             for (int i = 0; i < PIECES; i++)
                 store(p + 16 * i, held[i]);
-            // The three places in one load: the loads of the texts are what
-            // limits this loop.
+            // All the places in one load: the loads of the texts are what
+            // limits this loop. Three of 16 bits, or five of 8.
+            constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
+            constexpr int BITS = HALVES == 1 ? 16 : 8;
             uint64_t places;
             memcpy(&places, place, sizeof places);
             V a = end0, b = end1;
-            for (int t = 0; t < 3; t++, places >>= 16) {
-                const unsigned char *text = staging + (places & 0xffff);
+            for (int t = 0; t < LOADS; t++, places >>= BITS) {
+                const unsigned char *text = staging + (places & ((1u << BITS) - 1));
                 V t0, t1;
                 load(t0, text);
                 a |= t0;

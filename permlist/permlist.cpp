@@ -218,8 +218,8 @@ static void write_mask(const Layout &lay, int j, const size_t *widths, unsigned 
 
 // Writes the places of arrangement j instead, for the version that does not
 // shuffle (see Layout): where in the staging area a load of the line's last
-// bytes puts its first two texts, its next two and its last one where the
-// mask would put them.
+// bytes puts its texts where the mask would put them, two by two and then
+// the last one while the texts fit one half, and one by one otherwise.
 static void write_places(const Layout &lay, int j, const size_t *widths, unsigned char *m)
 {
     const size_t window = 16 * static_cast<size_t>(lay.halves), stage = stage_slot(lay.halves);
@@ -227,13 +227,21 @@ static void write_places(const Layout &lay, int j, const size_t *widths, unsigne
     size_t at = window - 1;
     for (int t = 0; t < TAIL; t++)
         at -= widths[t];
+    memset(m, 0, lay.mask_bytes);
+    if (lay.halves == 2) {
+        for (int t = 0; t < TAIL; t++) {
+            m[t] = static_cast<unsigned char>(stage * a[t] + window - at);
+            at += widths[a[t]];
+        }
+        return;
+    }
     const size_t slots[3] = {TAIL + TAIL * static_cast<size_t>(a[0]) + a[1],
                              TAIL + TAIL * static_cast<size_t>(a[2]) + a[3], a[4]};
-    const size_t texts[3][2] = {{a[0], a[1]}, {a[2], a[3]}, {a[4], a[4]}};
-    uint16_t places[4] = {};
+    const size_t lengths[3] = {widths[a[0]] + widths[a[1]], widths[a[2]] + widths[a[3]], widths[a[4]]};
+    uint16_t places[3];
     for (int i = 0; i < 3; i++) {
         places[i] = static_cast<uint16_t>(stage * slots[i] + window - at);
-        at += widths[texts[i][0]] + (i < 2 ? widths[texts[i][1]] : 0);
+        at += lengths[i];
     }
     memcpy(m, places, sizeof places);
 }
@@ -352,12 +360,13 @@ static void render_prefix(const Layout &lay, Group &g, const int *order, int pre
         memcpy(g.source + lay.slot * static_cast<size_t>(t), tail[t]->bytes, 8);
     }
     if (!lay.shuffles) {
-        // Each text alone, and each ordered two side by side.
+        // Each text alone, and while they fit one half, each ordered two
+        // side by side.
         const size_t stage = stage_slot(lay.halves), window = 16 * static_cast<size_t>(lay.halves);
         unsigned char *slot = g.staging + window;
         for (int t = 0; t < TAIL; t++, slot += stage)
             memcpy(slot, tail[t]->bytes, 8);
-        for (int t = 0; t < TAIL; t++)
+        for (int t = 0; t < TAIL && lay.halves == 1; t++)
             for (int u = 0; u < TAIL; u++, slot += stage)
                 if (t != u) {
                     memcpy(slot, tail[t]->bytes, 8);
