@@ -410,10 +410,10 @@ static int next_run(const Layout &lay, int *order, int depth)
 //
 // The two groups are used in turn, so that a group is made ready a whole
 // group's worth of stores before its lines read it. Read back at once, the
-// head and the source, written in pieces of a few bytes, would have to wait
-// for every store still queued (the previous group's lines, most of them
-// bound for memory beyond the first-level cache) before the processor could
-// load them whole.
+// head, the source and the staging area, written in pieces of a few bytes,
+// would have to wait for every store still queued (the previous group's
+// lines, most of them bound for memory beyond the first-level cache) before
+// the processor could load them whole.
 static void makePermutation(Output &out, const Layout &lay, const LineVersion &lines, Group *groups, int *order,
                             int depth)
 {
