@@ -21,7 +21,9 @@
 
 #include "lines.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace plain
 {
@@ -100,28 +102,24 @@ template <int HALVES, int PIECES> [[PLAIN_TARGET]] static void write_lines(Outpu
     }
 }
 
+typedef void (*GroupWriter)(Output &, const Layout &, const Group &);
+template <size_t... PIECES>
+static constexpr std::array<GroupWriter, sizeof...(PIECES)> narrow_writers(std::index_sequence<PIECES...>)
+{
+    return {write_lines<1, static_cast<int>(PIECES)>...};
+}
+
+// Writes all the lines of a group, by the loop made for their layout: up to
+// HELD_MAX pieces held, more copied from the head.
+static constexpr size_t HELD_MAX = 4;
 [[PLAIN_TARGET]] static void write_group(Output &out, const Layout &lay, const Group &g)
 {
-    if (lay.halves == 2) {
+    static constexpr auto narrow = narrow_writers(std::make_index_sequence<HELD_MAX + 1>());
+    size_t pieces = (lay.line_len - 16 + 15) / 16;
+    if (lay.halves == 2)
         write_lines<2, 0>(out, lay, g);
-        return;
-    }
-    switch ((lay.line_len - 16 + 15) / 16) {
-    case 1:
-        write_lines<1, 1>(out, lay, g);
-        break;
-    case 2:
-        write_lines<1, 2>(out, lay, g);
-        break;
-    case 3:
-        write_lines<1, 3>(out, lay, g);
-        break;
-    case 4:
-        write_lines<1, 4>(out, lay, g);
-        break;
-    default:
-        write_lines<1, 0>(out, lay, g);
-    }
+    else
+        narrow[pieces > HELD_MAX ? 0 : pieces](out, lay, g);
 }
 
 } // namespace plain
