@@ -160,14 +160,19 @@ def written(pid):
     sys.exit(f"no write count for process {pid}")
 
 
-def rate(command, seconds, settle=0.2):
+def rate(command, seconds, settle=0.2, started=1 << 20):
     """Bytes a second that a command (a list of arguments) writes to
-    /dev/null over `seconds`, after `settle` seconds from its start; then
-    the command is killed."""
+    /dev/null over `seconds`, from `settle` seconds after its start or, when
+    it takes longer to get going (the header of a large count takes a
+    32-bit build a quarter of a second), from when it has written `started`
+    bytes; then the command is killed."""
     c = as_command(command)
     p = subprocess.Popen(c.cmd, stdout=subprocess.DEVNULL, env=c.env)
     try:
         time.sleep(settle)
+        deadline = time.perf_counter() + 10
+        while written(p.pid) < started and p.poll() is None and time.perf_counter() < deadline:
+            time.sleep(0.01)
         start_bytes, start = written(p.pid), time.perf_counter()
         time.sleep(seconds)
         end_bytes, end = written(p.pid), time.perf_counter()
