@@ -19,9 +19,10 @@
 #include <immintrin.h>
 #include <utility>
 
-// x86 has 16 vector registers (8 in 32-bit code): nine pieces, the line's
-// last bytes, the two sources and a mask fill them.
-static constexpr int HELD_MAX = 9;
+// x86 has 16 vector registers (8 in 32-bit code): eight pieces, the line's
+// last bytes, the two sources and a mask fit them. More than eight, clang
+// turns the held stores into a call of memcpy from a copy on the stack.
+static constexpr int HELD_MAX = 8;
 static constexpr int MANY = -1;
 
 [[gnu::target("avx2")]] static inline void store32(char *p, __m256i v)

@@ -16,9 +16,10 @@ namespace
 
 struct Ops {
     typedef uint8x16_t V;
-    // 32 vector registers: the pieces of lines up to about 300 bytes stay
-    // in them.
-    static constexpr int HELD_MAX = 18;
+    // 32 vector registers: the pieces of lines up to about 270 bytes stay
+    // in them. More than sixteen, clang turns their stores into a call of
+    // memcpy from a copy on the stack.
+    static constexpr int HELD_MAX = 16;
     static V load(const void *p)
     {
         return vld1q_u8(static_cast<const uint8_t *>(p));

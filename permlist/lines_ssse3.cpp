@@ -18,9 +18,11 @@ namespace
 
 struct Ops {
     typedef __m128i V;
-    // x86 has 16 vector registers (8 in 32-bit code): twelve pieces, the
-    // line's last bytes, the source and a mask fill them.
-    static constexpr int HELD_MAX = 12;
+    // x86 has 16 vector registers (8 in 32-bit code). More than eight held
+    // pieces, clang turns their stores into a call of memcpy from a copy on
+    // the stack, which costs lines of 150 to 200 bytes up to half their
+    // speed; longer heads are copied from the head instead.
+    static constexpr int HELD_MAX = 8;
     [[gnu::target("ssse3")]] static V load(const void *p)
     {
         return _mm_loadu_si128(static_cast<const __m128i *>(p));

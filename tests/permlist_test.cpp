@@ -225,8 +225,8 @@ std::string first_difference(const std::string &got, const std::string &want)
 // the lines are built, across the places where the layout of the numbers
 // changes, must still be exact. A line is copied from its group's head in
 // pieces, a few held in registers or any number copied one by one: in the
-// AVX2 loop none to nine of 32 bytes, in the 16-byte shuffle loop up to 12
-// of 16 bytes (18 on ARM), in the loop without shuffles up to four of 16
+// AVX2 loop none to eight of 32 bytes, in the 16-byte shuffle loop up to
+// eight of 16 bytes (16 on ARM), in the loop without shuffles up to four of 16
 // bytes. It ends in one or two stores that hold its last five packets;
 // those come from a 16-byte table of texts while every packet is below 100,
 // and from a 32-byte one above. Where the last five packets have texts of
@@ -247,9 +247,11 @@ TEST(Permlist, OrdersStayExactOnEveryLineLayout)
         {28, 200000, "78 bytes: four 16-byte pieces, the most held without shuffles"},
         {30, 200000, "84 bytes"},
         {35, 100000, "99 bytes: three pieces"},
-        {70, 50000, "204 bytes: twelve 16-byte pieces, the most that the 16-byte loop holds on x86"},
-        {72, 50000, "210 bytes: thirteen 16-byte pieces, copied from the head"},
-        {100, 50000, "294 bytes: nine pieces, the most held, the last narrow count"},
+        {50, 50000, "144 bytes: eight 16-byte pieces, the most that the 16-byte loop holds on x86"},
+        {51, 50000, "147 bytes: nine 16-byte pieces, copied from the head"},
+        {92, 50000, "270 bytes: sixteen 16-byte pieces, the most held on ARM"},
+        {97, 50000, "285 bytes: eight 32-byte pieces, the most that the AVX2 loop holds"},
+        {100, 50000, "294 bytes: nine 32-byte pieces, copied; the last narrow count"},
         {101, 50000, "298 bytes: a 32-byte text table, mixed two- and three-digit packets"},
         {1001, 5000, "3899 bytes, mixed three- and four-digit packets; lines cross the buffer's end"},
     };
