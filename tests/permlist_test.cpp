@@ -739,7 +739,14 @@ TEST(PermlistCampaign, RandomCommandLines)
 {
     std::mt19937 rng(20261218);
     int refused = 0;
-    for (int run = 0; run < 3000; run++) {
+    // Under an emulator every run costs a start of the emulator as well: a
+    // third of the runs keeps the campaign well inside the test's budget.
+#ifdef PROGRAM_LAUNCHER
+    const int runs = 1000;
+#else
+    const int runs = 3000;
+#endif
+    for (int run = 0; run < runs; run++) {
         std::vector<std::string> args = random_args(rng);
         std::string trace = "run " + std::to_string(run) + ":";
         for (const auto &a : args)
@@ -760,7 +767,7 @@ TEST(PermlistCampaign, RandomCommandLines)
         ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
         ASSERT_EQ(r.err, "");
     }
-    printf("3000 random command lines: %d refused, %d run\n", refused, 3000 - refused);
+    printf("%d random command lines: %d refused, %d run\n", runs, refused, runs - refused);
 }
 
 // ---- Small limits -------------------------------------------------------
