@@ -422,25 +422,30 @@ static const LineVersion *const VERSIONS[] = {
 
 // Picks the version of the line loop: the best one that the build carries
 // and the processor runs, or the one that the environment variable
-// PERMLIST_SIMD names (unset or empty: the best). A name this processor or
-// this build cannot run, or any other value, ends the program before it
-// writes anything.
+// PERMLIST_SIMD names (unset or empty: the best). A name that this build
+// does not carry, or one that this processor cannot run, or any other value,
+// ends the program before it writes anything, saying which.
 static const LineVersion &choose_lines()
 {
     const char *forced = getenv("PERMLIST_SIMD");
     bool forcing = forced != nullptr && *forced != '\0';
-    bool known = false;
+    bool known = false, carried = false;
     for (const LineVersion *v : VERSIONS) {
         if (forcing && strcmp(v->name, forced) != 0)
             continue;
         known = true;
-        if (v->write_group != nullptr && v->supported())
+        if (v->write_group == nullptr)
+            continue;
+        carried = true;
+        if (v->supported())
             return *v;
     }
     if (!forcing)
         return PLAIN_LINES;
-    if (known)
+    if (carried)
         fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
+    if (known)
+        fail("PERMLIST_SIMD=%s: not in this build", forced);
     fail("PERMLIST_SIMD=%s: unknown version", forced);
 }
 
