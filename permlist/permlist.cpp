@@ -531,13 +531,16 @@ static const char COMMENT[] = " // numNodes(or hops) numPackets numSuccessfulRun
 static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
 
 // Sets up the output buffer: room for a block or one line, whichever is
-// longer, and the header.
+// longer, and the header. It starts on a cache line, so that the lines fall
+// on the cache's lines the same way in every run: from glibc's malloc a large block
+// starts 16 bytes past a page, and the loops' 32-byte stores then cross a
+// cache line more often.
 static Output set_up_output(const Layout &lay)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
     size_t capacity = std::max(BLOCK, lay.lines.line_len) + header + SLACK;
     Output out;
-    out.buf = static_cast<char *>(xmalloc(capacity));
+    out.buf = static_cast<char *>(xmalloc_aligned(capacity));
     out.pos = out.buf;
     out.limit = out.buf + capacity - SLACK;
     return out;
