@@ -530,15 +530,27 @@ static const char COMMENT[] = " // numNodes(or hops) numPackets numSuccessfulRun
 // The header's longest first part, "%d %d " of 1 and any int.
 static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
 
+// The bytes of all the order lines, or BLOCK when they are more than that:
+// N factorial lines (one when N is 0 or less) of line_len bytes each.
+static size_t lines_bytes_up_to_block(const Layout &lay)
+{
+    size_t bytes = lay.lines.line_len;
+    for (int i = 2; i <= lay.n && bytes <= BLOCK; i++)
+        bytes *= static_cast<size_t>(i);
+    return std::min(bytes, BLOCK);
+}
+
 // Sets up the output buffer: room for a block or one line, whichever is
-// longer, and the header. It starts on a cache line, so that the lines fall
-// on the cache's lines the same way in every run: from glibc's malloc a large block
-// starts 16 bytes past a page, and the loops' 32-byte stores then cross a
-// cache line more often.
+// longer, but no more than all the lines where they take fewer bytes, so
+// that a short run touches no page it never fills; and the header. It
+// starts on a cache line, so that the lines fall on the cache's lines the
+// same way in every run: glibc's malloc gives a large block 16 bytes past a
+// page, and the loops' 32-byte stores then cross a cache line more often.
 static Output set_up_output(const Layout &lay)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
-    size_t capacity = std::max(BLOCK, lay.lines.line_len) + header + SLACK;
+    size_t body = std::max(lines_bytes_up_to_block(lay), lay.lines.line_len);
+    size_t capacity = body + header + SLACK;
     Output out;
     out.buf = static_cast<char *>(xmalloc_aligned(capacity));
     out.pos = out.buf;
