@@ -103,6 +103,9 @@ def pin(parser, args):
         why = f"the quietest over one second: idle {(after[PIN] - before[PIN]) / hz:.2f} s of it"
     os.sched_setaffinity(0, {PIN})
     say(f"the script and the programs it starts directly run on processor {PIN} ({why}); {machine_load()}")
+    if on_processor(os.getpid()) is None:
+        say("this kernel does not count each program's time on the processor (/proc/PID/sched), so rates are "
+            "per second on the clock")
 
 
 def preset_folder(preset):
@@ -218,12 +221,30 @@ def written(pid):
     sys.exit(f"no write count for process {pid}")
 
 
+def on_processor(pid):
+    """Seconds that process pid has run on a processor so far, from the
+    scheduler's own count (se.sum_exec_runtime in Linux's /proc/PID/sched,
+    in milliseconds); None where the kernel gives no such file."""
+    try:
+        with open(f"/proc/{pid}/sched") as f:
+            for line in f:
+                if line.startswith("se.sum_exec_runtime"):
+                    return float(line.split(":")[1]) / 1000
+    except OSError:
+        pass
+    return None
+
+
 def rate(command, seconds, settle=0.2, started=1 << 20):
     """Bytes a second that a command (a list of arguments) writes to
     /dev/null over `seconds`, from `settle` seconds after its start or, when
     it takes longer to get going (the header of a large count takes a
     32-bit build a quarter of a second), from when it has written `started`
-    bytes; then the command is killed."""
+    bytes; then the command is killed. The seconds are those the program
+    ran on its processor, so that a sample in which the processor also ran
+    other programs neither flatters nor wrongs it; where the kernel does not
+    count them, the seconds on the clock. Returns the rate and the share of
+    the sample's time that the program ran (None without the count)."""
     c = as_command(command)
     p = subprocess.Popen(c.cmd, stdout=subprocess.DEVNULL, env=c.env)
     try:
@@ -231,15 +252,17 @@ def rate(command, seconds, settle=0.2, started=1 << 20):
         deadline = time.perf_counter() + 10
         while written(p.pid) < started and p.poll() is None and time.perf_counter() < deadline:
             time.sleep(0.01)
-        start_bytes, start = written(p.pid), time.perf_counter()
+        start_bytes, start, start_ran = written(p.pid), time.perf_counter(), on_processor(p.pid)
         time.sleep(seconds)
-        end_bytes, end = written(p.pid), time.perf_counter()
+        end_bytes, end, end_ran = written(p.pid), time.perf_counter(), on_processor(p.pid)
     finally:
         p.kill()
         p.wait()
     if p.returncode not in (0, -9):
         sys.exit(f"{c.cmd} ended with status {p.returncode} before it was measured")
-    return (end_bytes - start_bytes) / (end - start)
+    if start_ran is None or end_ran is None or end_ran <= start_ran:
+        return (end_bytes - start_bytes) / (end - start), None
+    return (end_bytes - start_bytes) / (end_ran - start_ran), (end_ran - start_ran) / (end - start)
 
 
 def in_turn(label, commands, rounds, seconds=None, warmup=0):
@@ -249,11 +272,12 @@ def in_turn(label, commands, rounds, seconds=None, warmup=0):
     seconds each takes, start to end. Each round begins one command further
     on, so that none always comes first. Returns a dict from each name to
     its figures, one a round; each round is said as it is taken when there
-    is more than one."""
+    is more than one, with the least share of a sample that a program ran
+    on its processor."""
     names = list(commands)
 
     def measure(name):
-        return wall(commands[name]) if seconds is None else rate(commands[name], seconds)
+        return (wall(commands[name]), None) if seconds is None else rate(commands[name], seconds)
 
     for i in range(warmup):
         say(f"  {label}: warm-up")
@@ -262,12 +286,17 @@ def in_turn(label, commands, rounds, seconds=None, warmup=0):
     taken = {name: [] for name in names}
     for i in range(rounds):
         start = i % len(names)
+        shares = []
         for name in names[start:] + names[:start]:
-            taken[name].append(measure(name))
+            figure, share = measure(name)
+            taken[name].append(figure)
+            if share is not None:
+                shares.append(share)
         figures = (f"{name} {taken[name][-1] / 1e9:.2f} GB/s" if seconds is not None else
                    f"{name} {taken[name][-1]:.3f} s" for name in names)
+        ran = f"; ran at least {min(shares):.0%} of each sample" if shares else ""
         if rounds > 1:
-            say(f"  {label}: round {i + 1} of {rounds}: " + ", ".join(figures))
+            say(f"  {label}: round {i + 1} of {rounds}: " + ", ".join(figures) + ran)
     return taken
 
 

@@ -37,6 +37,10 @@ processor's own choice of line loops:
   1.10x of the fastest version measured beside it. The ceiling is shown
   against the fastest version, with no goal.
 About ten minutes, and seven more for each build in the table of versions.
+Rates are per second that the program ran on its processor, where the
+kernel counts it (Linux's /proc/PID/sched), so that time the processor
+gave to other programs during a sample counts for none; whole runs are
+timed on the clock.
 --quick takes one pair or sample of 0.3 s for each measurement and leaves
 out the whole of -n 13 and the comparisons at -n 11: about three minutes.
 
@@ -51,8 +55,8 @@ limit at every count from 11 to 130 and at every 13th count from there to
 each as it is measured, with the automatic choice's ratio to the fastest
 version at that count (goal 1.10). -n 11 and 12 are timed whole, the others
 sampled, in turn with the store limit. Every count that misses a goal is
-then measured again with --recheck rounds (default 5; 0: none), and those
-figures stand. Then a table by stretch of counts (median, worst, goal met)
+then measured again with --recheck rounds (default 5; 0: none, the
+default with --quick), and those figures stand. Then a table by stretch of counts (median, worst, goal met)
 and every count's ratios. --runs and --sample apply; at their defaults for
 the sweep (one sample of 0.4 s) it takes about 3.3 s per count for each
 build with three versions: about 50 minutes a build, and more for the
@@ -143,7 +147,7 @@ parser.add_argument("--simd", action="append", choices=NAMES,
                          "one that the build carries and permlist accepts); the automatic choice is always measured")
 parser.add_argument("--recheck", type=int, metavar="ROUNDS",
                     help="with --sweep: rounds for measuring again every count that misses a goal (default 5; "
-                         "0: none)")
+                         "0, the default with --quick: none)")
 args = parser.parse_args()
 at_least_one(parser, args, "runs")
 if args.sample is not None and args.sample <= 0:
@@ -157,7 +161,7 @@ if args.recheck is not None and args.recheck < 0:
 few = args.quick or args.sweep
 runs = args.runs if args.runs is not None else 1 if few else 3 if args.whole is not None else 5
 sample = args.sample if args.sample is not None else 0.3 if args.quick else 0.4 if args.sweep else 2.0
-recheck = args.recheck if args.recheck is not None else 5
+recheck = args.recheck if args.recheck is not None else 0 if args.quick else 5
 here = os.path.dirname(os.path.abspath(__file__))
 simd = list(dict.fromkeys(args.simd or NAMES))
 # The default run measures the version that permlist picks by itself, so a
@@ -399,8 +403,8 @@ def sweep(builds):
     say(f"(ratio: the store limit's rate over permlist's, or permlist's time over its; {AUTO} / fastest: the "
         f"fastest version's rate over the automatic choice's, or the other way round for times; -n 11 and 12 timed "
         f"whole{whole}; the others {plural(runs, 'round')} of {sample:g}-second samples, in turn with the build's "
-        f"store limit; {plural(len(again), 'count')} that missed a goal measured again with "
-        f"{plural(recheck, 'round')})")
+        f"store limit; " + (f"{plural(len(again), 'count')} that missed a goal measured again with "
+                            f"{plural(recheck, 'round')})" if recheck > 0 else "none measured again)"))
     missed = sum(1 for r in rows if r[1] == "all" and r[-1] == "NO")
     say(f"goals met at every count: {len(keys) - missed} of {len(keys)}")
     say()
@@ -415,7 +419,7 @@ def sweep(builds):
             row += [f"{figure(b, v, n):.3f}" for v in [AUTO] + b.versions + ["/ fastest"]] + [found[n][b][1]]
         lines.append(row)
     say_table(headers, lines)
-    say(machine_load())
+    say(f"at the end: {machine_load()}")
 
 
 if args.sweep:
