@@ -110,9 +110,9 @@ CARRIED = {"64-bit x86": ("x86", "any"), "32-bit x86": ("x86", "i386", "any"), "
 
 
 def processor_of(program):
-    """The kind of processor that a built program is for, from its ELF
-    header's class and machine fields (EM_X86_64 62, EM_386 3, EM_AARCH64
-    183); anything else is "other"."""
+    """The kind of processor that a built program is for, from the machine
+    field of its ELF header, read in the header's byte order (EM_X86_64 62,
+    EM_386 3, EM_AARCH64 183); anything else is "other"."""
     with open(program, "rb") as f:
         head = f.read(20)
     if len(head) < 20 or head[:4] != b"\x7fELF":
@@ -241,9 +241,11 @@ class Build:
         return {v: self.run(v, "-n", str(n), *arguments) for v in [AUTO] + self.versions}
 
 
-def version_builds():
+def version_builds(required=True):
     """Builds and probes the builds that the table of versions, --whole and
-    the sweep measure."""
+    the sweep measure; where none runs any version asked for, the script
+    ends, unless the versions are not `required` (the default run measures
+    other things too)."""
     chosen = []
     for preset, label, what in BUILDS:
         if args.build:
@@ -259,7 +261,10 @@ def version_builds():
     say("versions of the line loops (permlist/versions.def; PERMLIST_SIMD=VERSION permlist -n 0):")
     for b in chosen:
         b.probe(simd)
-    return [b for b in chosen if b.versions]
+    kept = [b for b in chosen if b.versions]
+    if not kept and required:
+        sys.exit("no build runs any of the versions asked for, so there is nothing to measure")
+    return kept
 
 
 def fastest(b, ratio):
@@ -446,7 +451,7 @@ if args.whole is not None:
 folder = build("release", ["permlist", "storelimit", "naive_permlist", "nextperm_printf"])
 permlist = os.path.join(folder, "permlist")
 storelimit = os.path.join(folder, "bench", "storelimit")
-builds = version_builds()
+builds = version_builds(required=False)
 slow_runs = max(1, runs // 3)
 rate_counts = (13, 14, 16, 20, 25, 100, 1000, 10000)
 compared = (10,) if args.quick else (10, 11)
