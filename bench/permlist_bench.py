@@ -42,7 +42,7 @@ kernel counts it (Linux's /proc/PID/sched), so that time the processor
 gave to other programs during a sample counts for none; whole runs are
 timed on the clock.
 --quick takes one pair or sample of 0.3 s for each measurement and leaves
-out the whole of -n 13 and the comparisons at -n 11: about three minutes.
+out the whole of -n 13 and the comparisons at -n 11: about two minutes.
 
 --versions runs the table of versions alone (five rounds of 2-second
 samples by default). --whole N times the whole of -n N (at most 13) for
