@@ -1,10 +1,11 @@
-"""What the benchmark scripts share: their command-line options, building
-the programs through the project's presets, timing whole processes on the
-wall clock in alternating pairs (so that a drift in machine speed hits both
-sides), output rates read from the kernel's count of bytes written, and one
-way of printing: each result on a line of its own as it is measured, with
-both figures, their ratio, the goal and whether it is met, then all of them
-in one aligned table."""
+"""What the benchmark scripts share: their command-line options, the
+processor they are pinned to and the machine's load, building the programs
+through the project's presets, timing whole processes on the wall clock and
+sampling output rates (read from the kernel's count of bytes written), the
+programs measured in turn within each round so that a drift in machine
+speed hits them all, and one way of printing: each result on a line of its
+own as it is measured, with both figures, their ratio, the goal and whether
+it is met, then all of them in one aligned table."""
 
 import argparse
 import json
@@ -17,15 +18,16 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The processor that the measured programs run on when they write to
-# /dev/null: the last one, which the scheduler tends to leave quiet. The
-# script pins itself there, and its children inherit it; the programs of a
-# pipeline run wherever the scheduler puts them, so that both ends can run at
-# once.
-ALL = os.sched_getaffinity(0)
-PIN = max(ALL)
-os.sched_setaffinity(0, {PIN})
+# The builds that a script can measure: preset, label, and what it is.
+BUILDS = [("release", "GCC", "release preset, GCC"), ("clang", "clang", "clang preset"),
+          ("i386", "i386", "32-bit x86, GCC")]
 
+# The processors the script may run on, and the one that the measured
+# programs run on when they write to /dev/null (set by pin()). The script
+# pins itself there, and its children inherit it; the programs of a pipeline
+# run wherever the scheduler puts them, so that both ends can run at once.
+ALL = os.sched_getaffinity(0)
+PIN = None
 
 def say(text=""):
     print(text, flush=True)
@@ -36,13 +38,21 @@ def plural(count, word, words=None):
     return f"{count} {word if count == 1 else (words or word + 's')}"
 
 
-def arguments(doc, runs, what_runs):
+def arguments(doc, runs, what_runs, quick, builds):
     """The parser of the options that every benchmark script takes: --help
-    (the script's own description) and --runs, whose default is `runs`;
-    what_runs says what one run is. A script adds its own options."""
+    (the script's own description); --runs, whose default is `runs`, where
+    what_runs says what one run is; --quick, where `quick` says what it
+    leaves out; --cpu; and --build, where `builds` says what a build is
+    measured for and which are measured by default. A script adds its own
+    options."""
     parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, metavar="N",
                         help=f"{what_runs} (default {runs})" if runs is not None else what_runs)
+    parser.add_argument("--quick", action="store_true", help=quick)
+    parser.add_argument("--cpu", type=int, metavar="N",
+                        help="the processor to pin the measured programs to (default: the one that was idle the "
+                             "longest over the first second)")
+    parser.add_argument("--build", action="append", choices=[b[0] for b in BUILDS], help=builds)
     return parser
 
 
@@ -50,6 +60,52 @@ def at_least_one(parser, args, name):
     value = getattr(args, name)
     if value is not None and value < 1:
         parser.error(f"--{name} must be at least 1")
+
+
+def _idle_times():
+    """Each processor's idle and waiting time so far, in clock ticks, from
+    /proc/stat (Linux)."""
+    idle = {}
+    with open("/proc/stat") as f:
+        for line in f:
+            name, *fields = line.split()
+            if name.startswith("cpu") and name[3:].isdigit():
+                idle[int(name[3:])] = int(fields[3]) + int(fields[4])
+    return idle
+
+
+def machine_load():
+    """The load averages over 1, 5 and 15 minutes, as uptime gives them,
+    and the processor count."""
+    with open("/proc/loadavg") as f:
+        one, five, fifteen = f.read().split()[:3]
+    return f"load average {one}, {five}, {fifteen} on {os.cpu_count()} processors"
+
+
+def pin(parser, args):
+    """Pins the script to the processor of --cpu, or else to the one that
+    was idle the longest over one second, and says which, and how loaded
+    the machine is."""
+    global PIN
+    if args.cpu is not None:
+        if args.cpu not in ALL:
+            parser.error(f"--cpu must be one of the processors this script may run on: "
+                         f"{', '.join(map(str, sorted(ALL)))}")
+        PIN, why = args.cpu, "chosen with --cpu"
+    else:
+        before = _idle_times()
+        time.sleep(1)
+        after = _idle_times()
+        hz = os.sysconf("SC_CLK_TCK")
+        # The highest-numbered among the quietest, which the scheduler tends
+        # to leave alone.
+        PIN = max(ALL, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
+        why = f"the quietest over one second: idle {(after[PIN] - before[PIN]) / hz:.2f} s of it"
+    os.sched_setaffinity(0, {PIN})
+    say(f"the script and the programs it starts directly run on processor {PIN} ({why}); {machine_load()}")
+    if on_processor(os.getpid()) is None:
+        say("this kernel does not count each program's time on the processor (/proc/PID/sched), so rates are "
+            "per second on the clock")
 
 
 def preset_folder(preset):
@@ -148,7 +204,12 @@ def pairs(label, a, b, runs, warmup=1, names=("a", "b")):
         if runs > 1:
             say(f"  {label}: run {i + 1} of {runs}: {names[0]} {ta[-1]:.3f} s, {names[1]} {tb[-1]:.3f} s, "
                 f"ratio {ta[-1] / tb[-1]:.3f}")
-    return statistics.median(ta), statistics.median(tb), statistics.median(x / y for x, y in zip(ta, tb))
+    return statistics.median(ta), statistics.median(tb), median_ratio(ta, tb)
+
+
+def median_ratio(a, b):
+    """The median of the rounds' ratios a[i] / b[i]."""
+    return statistics.median(x / y for x, y in zip(a, b))
 
 
 def written(pid):
@@ -160,12 +221,30 @@ def written(pid):
     sys.exit(f"no write count for process {pid}")
 
 
+def on_processor(pid):
+    """Seconds that process pid has run on a processor so far, from the
+    scheduler's own count (se.sum_exec_runtime in Linux's /proc/PID/sched,
+    in milliseconds); None where the kernel gives no such file."""
+    try:
+        with open(f"/proc/{pid}/sched") as f:
+            for line in f:
+                if line.startswith("se.sum_exec_runtime"):
+                    return float(line.split(":")[1]) / 1000
+    except OSError:
+        pass
+    return None
+
+
 def rate(command, seconds, settle=0.2, started=1 << 20):
     """Bytes a second that a command (a list of arguments) writes to
     /dev/null over `seconds`, from `settle` seconds after its start or, when
     it takes longer to get going (the header of a large count takes a
     32-bit build a quarter of a second), from when it has written `started`
-    bytes; then the command is killed."""
+    bytes; then the command is killed. The seconds are those the program
+    ran on its processor, so that a sample in which the processor also ran
+    other programs neither flatters nor wrongs it; where the kernel does not
+    count them, the seconds on the clock. Returns the rate and the share of
+    the sample's time that the program ran (None without the count)."""
     c = as_command(command)
     p = subprocess.Popen(c.cmd, stdout=subprocess.DEVNULL, env=c.env)
     try:
@@ -173,30 +252,52 @@ def rate(command, seconds, settle=0.2, started=1 << 20):
         deadline = time.perf_counter() + 10
         while written(p.pid) < started and p.poll() is None and time.perf_counter() < deadline:
             time.sleep(0.01)
-        start_bytes, start = written(p.pid), time.perf_counter()
+        start_bytes, start, start_ran = written(p.pid), time.perf_counter(), on_processor(p.pid)
         time.sleep(seconds)
-        end_bytes, end = written(p.pid), time.perf_counter()
+        end_bytes, end, end_ran = written(p.pid), time.perf_counter(), on_processor(p.pid)
     finally:
         p.kill()
         p.wait()
     if p.returncode not in (0, -9):
         sys.exit(f"{c.cmd} ended with status {p.returncode} before it was measured")
-    return (end_bytes - start_bytes) / (end - start)
+    if start_ran is None or end_ran is None or end_ran <= start_ran:
+        return (end_bytes - start_bytes) / (end - start), None
+    return (end_bytes - start_bytes) / (end_ran - start_ran), (end_ran - start_ran) / (end - start)
 
 
-def rates(label, commands, samples, seconds):
-    """The output rates of several commands, sampled in turn, samples times
-    each: a dict from each name of `commands` (name -> command) to the
-    median of its samples in bytes a second. Each round is said as it is
-    taken when there is more than one."""
-    taken = {name: [] for name in commands}
-    for i in range(samples):
-        for name, command in commands.items():
-            taken[name].append(rate(command, seconds))
-        if samples > 1:
-            say(f"  {label}: sample {i + 1} of {samples}: "
-                + ", ".join(f"{name} {taken[name][-1] / 1e9:.2f} GB/s" for name in commands))
-    return {name: statistics.median(values) for name, values in taken.items()}
+def in_turn(label, commands, rounds, seconds=None, warmup=0):
+    """Measures several commands (name -> command) in turn within each
+    round, rounds times after warmup rounds: with `seconds`, the output
+    rate of each (bytes a second, from a sample that long); without, the
+    seconds each takes, start to end. Each round begins one command further
+    on, so that none always comes first. Returns a dict from each name to
+    its figures, one a round; each round is said as it is taken when there
+    is more than one, with the least share of a sample that a program ran
+    on its processor."""
+    names = list(commands)
+
+    def measure(name):
+        return (wall(commands[name]), None) if seconds is None else rate(commands[name], seconds)
+
+    for i in range(warmup):
+        say(f"  {label}: warm-up")
+        for name in names:
+            measure(name)
+    taken = {name: [] for name in names}
+    for i in range(rounds):
+        start = i % len(names)
+        shares = []
+        for name in names[start:] + names[:start]:
+            figure, share = measure(name)
+            taken[name].append(figure)
+            if share is not None:
+                shares.append(share)
+        figures = (f"{name} {taken[name][-1] / 1e9:.2f} GB/s" if seconds is not None else
+                   f"{name} {taken[name][-1]:.3f} s" for name in names)
+        ran = f"; ran at least {min(shares):.0%} of each sample" if shares else ""
+        if rounds > 1:
+            say(f"  {label}: round {i + 1} of {rounds}: " + ", ".join(figures) + ran)
+    return taken
 
 
 def peak_kib(cmd):
@@ -285,3 +386,4 @@ class Results:
         missed = sum(1 for r in self.rows if r[-1] == "NO")
         with_goal = sum(1 for r in self.rows if r[-1] != "-")
         say(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else f"; {missed} NOT met"))
+        say(f"at the end: {machine_load()}")
