@@ -1,8 +1,9 @@
 // Running the programs under test as a user would: standard input from a
 // pipe or a regular file, standard output and error captured whole, and the
-// raw wait status kept for exact checks. Every wait has a deadline inside the
-// test's time budget and every read a byte limit; passing either fails the
-// test with a message that says what was awaited.
+// raw wait status kept for exact checks and told in words when a check
+// fails. Every wait has a deadline inside the test's time budget and every
+// read a byte limit; passing either fails the test with a message that says
+// what was awaited, and after a wait has run out the test waits no more.
 #pragma once
 
 #include <algorithm>
