@@ -4,7 +4,7 @@
 
 #include "lines.h"
 
-#if LINES_NEON
+#if LINES_FAMILY_arm64
 
 #include <arm_neon.h>
 
@@ -45,6 +45,10 @@ bool supported()
 
 } // namespace
 
-const LineVersion NEON_LINES = {"neon", supported, true, lines16::write_group<Ops>};
+const LineVersion NEON_LINES = {NEON_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>};
+
+#else
+
+const LineVersion NEON_LINES = {NEON_LINES_NAME, not_in_this_build, nullptr, nullptr};
 
 #endif

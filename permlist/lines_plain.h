@@ -8,24 +8,40 @@
 //
 // A line is its head in 16-byte pieces, then its last 16 bytes, the head's
 // bytes OR'ed with three vectors: the line's first two tail texts, its next
-// two and its last one. Each is loaded from the group's staging area, where
-// each text and each ordered two of them stand alone among zeros, at the
-// place that puts them where the line's arrangement wants them and zeros
-// everywhere else; the layout's table gives those places for each line (see
-// permlist.cpp). When a text may have more than three bytes, a line ends in
-// 32 bytes, and its five texts are loaded one by one.
+// two and its last one. Each is loaded from the group's staging area (the
+// group's tail), where each text and each ordered two of them stand alone
+// among zeros, at the place that puts them where the line's arrangement
+// wants them and zeros everywhere else. When a text may have more than
+// three bytes, a line ends in 32 bytes, and its five texts are loaded one by
+// one: such lines have some 300 bytes or more, and there the loads of pairs
+// came out slower than those of single texts.
 //
-// Everything here is static, so that each file that includes it has its own
-// copy, built for its own processors.
+// The staging area is made of slots of stage_slot bytes, after a first
+// window of zeros: text t stands alone in slot t, and while the texts fit
+// one half, texts a and b (a before b, not the same) stand side by side in
+// slot TAIL + TAIL * a + b. A slot is long enough that a load of the line's
+// last bytes around what it holds reaches nothing of the slots beside it.
+// Each line's table entry is eight bytes: while the texts fit one half,
+// three 16-bit places in the staging area, of the load for the line's first
+// two tail texts, of its next two, and of its last one; otherwise five 8-bit
+// places, one for each text. PLAIN_FORM (lines_plain.cpp) builds them.
+//
+// Everything here is in an unnamed namespace, so that each file that
+// includes it has its own copy, built for its own processors: a template
+// of external linkage would be merged by the linker into one build of it.
 #pragma once
 
 #include "lines.h"
+#include "lines_pieces.h"
 
-#include <array>
 #include <cstring>
-#include <utility>
+
+// The staging areas and places above.
+extern const TailForm PLAIN_FORM;
 
 namespace plain
+{
+namespace
 {
 
 // Moves through a vector type that may stand anywhere and alias anything,
@@ -36,90 +52,93 @@ namespace plain
 typedef unsigned char V __attribute__((vector_size(16)));
 typedef unsigned char UnalignedV __attribute__((vector_size(16), aligned(1), may_alias));
 
-[[gnu::always_inline]] static inline void load(V &v, const void *p)
+[[gnu::always_inline]] inline void load(V &v, const void *p)
 {
     v = *static_cast<const UnalignedV *>(p);
 }
 
-[[gnu::always_inline]] static inline void store(char *p, const V &v)
+[[gnu::always_inline]] inline void store(char *p, const V &v)
 {
     *reinterpret_cast<UnalignedV *>(p) = v;
 }
 
-// HALVES: 16-byte vectors that end a line (1 or 2); PIECES: how many 16-byte
-// pieces of the head come before them, held for the whole group, or 0,
-// copied from the head.
-template <int HALVES, int PIECES> [[PLAIN_TARGET]] static void write_lines(Output &out, const Layout &lay, const Group &g)
-{
-    constexpr size_t END = 16 * HALVES;
-    const size_t line_len = lay.line_len, last = line_len - END;
-    const char *const head = g.head;
-    const unsigned char *const staging = g.staging;
-    constexpr int HELD = PIECES > 0 ? PIECES : 1;
-    V held[HELD];
-    for (int i = 0; i < HELD; i++)
-        load(held[i], head + 16 * i);
-    V end0, end1;
-    load(end0, head + last);
-    load(end1, head + line_len - 16);
-    const unsigned char *place = g.masks;
-    const size_t place_bytes = lay.mask_bytes;
-    for (int j = 0; j < lay.orders;) {
-        int fit = room_for(out, line_len, lay.orders - j);
-        char *p = out.pos;
-        for (int stop = j + fit; j < stop; j++, place += place_bytes, p += line_len) {
-            if (PIECES == 0) {
-                for (size_t at = 0; at < last; at += 16) {
-                    V piece;
-                    load(piece, head + at);
-                    store(p + at, piece);
+// 32-bit x86 has eight vector registers: four held pieces, the line's last
+// bytes, their sum with the texts and the text being loaded fill them, with
+// one to spare.
+constexpr int HELD_MAX = 4;
+
+// Under clang each loop stays a function of its own: clang, inlining the
+// loop that copies the head into the dispatch that calls it, made it a fifth
+// slower at 96-byte lines. GCC's loops are left as they are: made functions
+// of their own, those that end in two halves came out a third slower.
+#ifdef __clang__
+#define PLAIN_INLINING gnu::noinline
+#else
+#define PLAIN_INLINING
+#endif
+template <int HALVES, int PIECES> struct Loop {
+    [[PLAIN_INLINING, PLAIN_TARGET]] static void write(Output &out, const Lines &lines, const Group &g)
+    {
+        constexpr size_t END = 16 * HALVES;
+        const size_t line_len = lines.line_len, last = line_len - END;
+        const char *const head = g.head;
+        const unsigned char *const staging = g.tail;
+        V held[pieces::HELD<PIECES>];
+        for (int i = 0; i < pieces::HELD<PIECES>; i++)
+            load(held[i], head + 16 * i);
+        V end0, end1;
+        load(end0, head + last);
+        load(end1, head + line_len - 16);
+        const unsigned char *place = g.table;
+        constexpr size_t PLACE_BYTES = 8;
+        for (int j = 0; j < lines.orders;) {
+            int fit = room_for(out, line_len, lines.orders - j);
+            char *p = out.pos;
+            for (int stop = j + fit; j < stop; j++, place += PLACE_BYTES, p += line_len) {
+                if (PIECES == pieces::FROM_HEAD) {
+                    // One piece a step. Two a step, as the loops that
+                    // shuffle copy, measured no faster here: faster from
+                    // GCC, but up to a tenth slower from clang at 300 to
+                    // 4000 bytes a line.
+                    for (size_t at = 0; at < last; at += 16) {
+                        V a;
+                        load(a, head + at);
+                        store(p + at, a);
+                    }
                 }
-            }
-            for (int i = 0; i < PIECES; i++)
-                store(p + 16 * i, held[i]);
-            // All the places in one load: the loads of the texts are what
-            // limits this loop. Three of 16 bits, or five of 8.
-            constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
-            constexpr int BITS = HALVES == 1 ? 16 : 8;
-            uint64_t places;
-            memcpy(&places, place, sizeof places);
-            V a = end0, b = end1;
-            for (int t = 0; t < LOADS; t++, places >>= BITS) {
-                const unsigned char *text = staging + (places & ((1u << BITS) - 1));
-                V t0, t1;
-                load(t0, text);
-                a |= t0;
-                if (HALVES == 2) {
-                    load(t1, text + 16);
-                    b |= t1;
+                for (int i = 0; i < PIECES; i++)
+                    store(p + 16 * i, held[i]);
+                // All the places in one load: the loads of the texts are what
+                // limits this loop. Three of 16 bits, or five of 8.
+                constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
+                constexpr int BITS = HALVES == 1 ? 16 : 8;
+                uint64_t places;
+                static_assert(sizeof places == PLACE_BYTES);
+                memcpy(&places, place, sizeof places);
+                V a = end0, b = end1;
+                for (int t = 0; t < LOADS; t++, places >>= BITS) {
+                    const unsigned char *text = staging + (places & ((1u << BITS) - 1));
+                    V t0, t1;
+                    load(t0, text);
+                    a |= t0;
+                    if (HALVES == 2) {
+                        load(t1, text + 16);
+                        b |= t1;
+                    }
                 }
+                store(p + last, a);
+                if (HALVES == 2)
+                    store(p + last + 16, b);
             }
-            store(p + last, a);
-            if (HALVES == 2)
-                store(p + last + 16, b);
+            out.pos = p;
         }
-        out.pos = p;
     }
-}
+};
 
-typedef void (*GroupWriter)(Output &, const Layout &, const Group &);
-template <size_t... PIECES>
-static constexpr std::array<GroupWriter, sizeof...(PIECES)> narrow_writers(std::index_sequence<PIECES...>)
+[[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
 {
-    return {write_lines<1, static_cast<int>(PIECES)>...};
+    pieces::write_group<Loop, HELD_MAX>(out, lines, g, (lines.line_len - 16 + 15) / 16);
 }
 
-// Writes all the lines of a group, by the loop made for their layout: up to
-// HELD_MAX pieces held, more copied from the head.
-static constexpr size_t HELD_MAX = 4;
-[[PLAIN_TARGET]] static void write_group(Output &out, const Layout &lay, const Group &g)
-{
-    static constexpr auto narrow = narrow_writers(std::make_index_sequence<HELD_MAX + 1>());
-    size_t pieces = (lay.line_len - 16 + 15) / 16;
-    if (lay.halves == 2)
-        write_lines<2, 0>(out, lay, g);
-    else
-        narrow[pieces > HELD_MAX ? 0 : pieces](out, lay, g);
-}
-
+} // namespace
 } // namespace plain

@@ -6,7 +6,7 @@
 
 #include "lines.h"
 
-#if defined(__i386__) && !defined(__SSE2__)
+#if LINES_FAMILY_i386
 
 #define PLAIN_TARGET gnu::target("sse2")
 #include "lines_plain.h"
@@ -16,6 +16,10 @@ static bool supported()
     return __builtin_cpu_supports("sse2");
 }
 
-const LineVersion SSE2_PLAIN_LINES = {"none", supported, false, plain::write_group};
+const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group};
+
+#else
+
+const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, not_in_this_build, nullptr, nullptr};
 
 #endif

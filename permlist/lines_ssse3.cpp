@@ -6,7 +6,7 @@
 
 #include "lines.h"
 
-#if LINES_X86
+#if LINES_FAMILY_x86
 
 #include <tmmintrin.h>
 
@@ -48,6 +48,10 @@ bool supported()
 
 } // namespace
 
-const LineVersion SSSE3_LINES = {"ssse3", supported, true, lines16::write_group<Ops>};
+const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>};
+
+#else
+
+const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, not_in_this_build, nullptr, nullptr};
 
 #endif

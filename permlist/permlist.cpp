@@ -32,7 +32,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,19 +49,6 @@ static constexpr int MAX_PACKETS = 10000;
 // Output is handed to write(2) once about this much has been collected.
 static constexpr size_t BLOCK = 256 * 1024;
 
-static const char *progname = "permlist";
-
-[[noreturn, gnu::format(printf, 1, 2)]] static void fail(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    fprintf(stderr, "%s: ", progname);
-    vfprintf(stderr, fmt, ap);
-    fputc('\n', stderr);
-    va_end(ap);
-    exit(1);
-}
-
 static void *xmalloc(size_t size)
 {
     void *p = malloc(size == 0 ? 1 : size);
@@ -71,44 +57,20 @@ static void *xmalloc(size_t size)
     return p;
 }
 
-// ---- Output ---------------------------------------------------------------
-
-// Writes out everything collected, however the descriptor takes it: a write
-// may be cut short (a pipe whose reader was stopped and continued) or be
-// interrupted before anything was written.
-void flush_out(Output &out)
+// Memory that starts on a 64-byte boundary, the size of a cache line.
+static constexpr size_t CACHE_LINE = 64;
+static void *xmalloc_aligned(size_t size)
 {
-    const char *p = out.buf;
-    size_t left = static_cast<size_t>(out.pos - out.buf);
-    while (left > 0) {
-        ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write error: %s", strerror(errno));
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    out.pos = out.buf;
+    void *p = nullptr;
+    if (posix_memalign(&p, CACHE_LINE, size == 0 ? 1 : size) != 0)
+        fail("%s", strerror(ENOMEM));
+    return p;
 }
 
 static void put_bytes(Output &out, const char *s, size_t n)
 {
     memcpy(out.pos, s, n);
     out.pos += n;
-}
-
-int room_for(Output &out, size_t line_len, int left)
-{
-    for (;;) {
-        size_t room = static_cast<size_t>(out.limit - out.pos);
-        if (room >= static_cast<size_t>(left) * line_len)
-            return left;
-        if (room >= line_len)
-            return static_cast<int>(room / line_len);
-        flush_out(out);
-    }
 }
 
 // ---- Numbers --------------------------------------------------------------
@@ -138,15 +100,19 @@ static int packet_count(const char *value)
     return static_cast<int>(n);
 }
 
-// How many nine-digit limbs N factorial may need: each factor up to 10000
-// adds at most five digits, so never more than one limb.
+// N factorial is computed in limbs of LIMB_DIGITS decimal digits each.
+static constexpr int LIMB_DIGITS = 9;
+static constexpr uint32_t LIMB_BASE = 1000000000u;
+
+// How many limbs N factorial may need: each factor up to 10000 adds at most
+// five digits, so never more than one limb.
 static size_t factorial_limbs(int n)
 {
     return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
 }
 
-// Appends N factorial in decimal, exactly, computed in `limbs` of nine
-// digits each, least significant first.
+// Appends N factorial in decimal, exactly, computed in `limbs`, least
+// significant first.
 static void put_factorial(Output &out, int n, uint32_t *limbs)
 {
     size_t used = 1;
@@ -155,20 +121,41 @@ static void put_factorial(Output &out, int n, uint32_t *limbs)
         uint64_t carry = 0;
         for (size_t j = 0; j < used; j++) {
             uint64_t v = static_cast<uint64_t>(limbs[j]) * static_cast<uint64_t>(i) + carry;
-            limbs[j] = static_cast<uint32_t>(v % 1000000000u);
-            carry = v / 1000000000u;
+            limbs[j] = static_cast<uint32_t>(v % LIMB_BASE);
+            carry = v / LIMB_BASE;
         }
         while (carry > 0) {
-            limbs[used++] = static_cast<uint32_t>(carry % 1000000000u);
-            carry /= 1000000000u;
+            limbs[used++] = static_cast<uint32_t>(carry % LIMB_BASE);
+            carry /= LIMB_BASE;
         }
     }
     out.pos += sprintf(out.pos, "%u", static_cast<unsigned>(limbs[used - 1]));
     for (size_t j = used - 1; j-- > 0;)
-        out.pos += sprintf(out.pos, "%09u", static_cast<unsigned>(limbs[j]));
+        out.pos += sprintf(out.pos, "%0*u", LIMB_DIGITS, static_cast<unsigned>(limbs[j]));
 }
 
 // ---- Line layout ----------------------------------------------------------
+
+// How the lines of one run are made: what the line loops read (lines), and
+// what only the enumeration uses.
+struct Layout {
+    int n;         // packets
+    int k;         // positions a group varies: TAIL, or n when fewer
+    Lines lines;   // line_len, orders (lines in a group: k!), halves
+    char node[16]; // the node number, a colon and a space
+    size_t node_len;
+    Text *texts; // per packet
+    // arrangement[j][t]: which of the group's tail packets (ascending)
+    // stands at position t of arrangement j, in lexicographic order.
+    unsigned char arrangement[TAIL_ORDERS][TAIL];
+    // For each pattern of text widths, the chosen version's table entries
+    // of every arrangement in turn, table_bytes a pattern. pattern_of turns
+    // a width key (two bits a text, its width less two) into the number of
+    // its pattern.
+    unsigned char *tables;
+    size_t table_bytes;
+    uint8_t pattern_of[1 << (2 * TAIL)];
+};
 
 // Lists the arrangements of k positions in lexicographic order and returns
 // how many there are. Arrangement j picks, at each position, the next digit
@@ -196,63 +183,14 @@ static int arrange_tail(Layout &lay)
     return orders;
 }
 
-// Writes the mask of arrangement j for tail texts of the given widths: the
-// texts in that order, ending just before the line's newline, among the
-// line's last lay.end bytes; 0x80 elsewhere, which the shuffles make zero,
-// so that the head's bytes OR'ed with the shuffle stay as they are. Source
-// bytes from the second half go in the second mask.
-static void write_mask(const Layout &lay, int j, const size_t *widths, unsigned char *m)
-{
-    memset(m, 0x80, lay.mask_bytes);
-    size_t at = lay.end - 1;
-    for (int t = 0; t < TAIL; t++)
-        at -= widths[t];
-    for (int t = 0; t < TAIL; t++) {
-        int which = lay.arrangement[j][t];
-        for (size_t b = 0; b < widths[which]; b++, at++) {
-            size_t from = lay.slot * static_cast<size_t>(which) + b;
-            m[32 * (from / 16) + at] = static_cast<unsigned char>(from % 16);
-        }
-    }
-}
-
-// Writes the places of arrangement j instead, for the version that does not
-// shuffle (see Layout): where in the staging area a load of the line's last
-// bytes puts its texts where the mask would put them, two by two and then
-// the last one while the texts fit one half, and one by one otherwise.
-static void write_places(const Layout &lay, int j, const size_t *widths, unsigned char *m)
-{
-    const size_t window = 16 * static_cast<size_t>(lay.halves), stage = stage_slot(lay.halves);
-    const unsigned char *a = lay.arrangement[j];
-    size_t at = window - 1;
-    for (int t = 0; t < TAIL; t++)
-        at -= widths[t];
-    memset(m, 0, lay.mask_bytes);
-    if (lay.halves == 2) {
-        for (int t = 0; t < TAIL; t++) {
-            m[t] = static_cast<unsigned char>(stage * a[t] + window - at);
-            at += widths[a[t]];
-        }
-        return;
-    }
-    const size_t slots[3] = {TAIL + TAIL * static_cast<size_t>(a[0]) + a[1],
-                             TAIL + TAIL * static_cast<size_t>(a[2]) + a[3], a[4]};
-    const size_t lengths[3] = {widths[a[0]] + widths[a[1]], widths[a[2]] + widths[a[3]], widths[a[4]]};
-    uint16_t places[3];
-    for (int i = 0; i < 3; i++) {
-        places[i] = static_cast<uint16_t>(stage * slots[i] + window - at);
-        at += lengths[i];
-    }
-    memcpy(m, places, sizeof places);
-}
-
 // The tail packets always stand in ascending order, so their widths never
 // decrease from one to the next: only such width patterns occur, with
-// widths up to that of the largest packet. Counts them, and when `masks` is
-// given, numbers them in pattern_of and writes the masks of every
-// arrangement for each.
-static size_t build_masks(Layout &lay, size_t widest, unsigned char *masks)
+// widths up to that of the largest packet. Counts them, and when `tables`
+// is given, numbers them in pattern_of and writes the version's entries of
+// every arrangement for each.
+static size_t build_tables(Layout &lay, const TailForm &form, size_t widest, unsigned char *tables)
 {
+    const size_t entry = form.entry_bytes(lay.lines);
     size_t patterns = 0;
     for (unsigned key = 0; key < (1u << (2 * TAIL)); key++) {
         size_t widths[TAIL];
@@ -263,12 +201,11 @@ static size_t build_masks(Layout &lay, size_t widest, unsigned char *masks)
         }
         if (!ascending)
             continue;
-        if (masks != nullptr) {
+        if (tables != nullptr) {
             lay.pattern_of[key] = static_cast<uint8_t>(patterns);
-            for (int j = 0; j < lay.orders; j++)
-                (lay.shuffles ? write_mask : write_places)(
-                    lay, j, widths,
-                    masks + (patterns * static_cast<size_t>(lay.orders) + static_cast<size_t>(j)) * lay.mask_bytes);
+            for (int j = 0; j < lay.lines.orders; j++)
+                form.write_entry(lay.lines, lay.arrangement[j], widths,
+                                 tables + patterns * lay.table_bytes + static_cast<size_t>(j) * entry);
         }
         patterns++;
     }
@@ -281,7 +218,7 @@ static size_t build_masks(Layout &lay, size_t widest, unsigned char *masks)
 static char *render(const Layout &lay, char *dst, const int *arr, int count)
 {
     for (int i = 0; i < count; i++) {
-        memcpy(dst, lay.texts[arr[i]].bytes, 8);
+        memcpy(dst, lay.texts[arr[i]].bytes, sizeof lay.texts[arr[i]].bytes);
         dst += lay.texts[arr[i]].len;
     }
     return dst;
@@ -296,8 +233,19 @@ static void print_array(Output &out, const Layout &lay, const int *arr, int coun
 
 // ---- Groups ---------------------------------------------------------------
 
-// From six packets on, the groups come in runs of six that share all but
-// their last TAIL + 1 positions: a run's prefix, then the six remaining
+// One group as the enumeration keeps it: what the line loop reads (lines),
+// the buffers behind it, where each prefix packet starts in the head, and
+// the first prefix position changed since the head was rendered.
+struct GroupState {
+    Group view;
+    char *head;
+    unsigned char *tail;
+    size_t *offset; // offset[i]: where prefix position i starts in head
+    int stale;
+};
+
+// From six packets on, the groups come in runs of TAIL + 1 that share all
+// but their last TAIL + 1 positions: a run's prefix, then the six remaining
 // packets, which in lexicographic order means each of the six in turn at the
 // last head position, ascending, with the other five as the group's tail
 // packets. Within a run a group therefore differs from the one before only
@@ -307,6 +255,7 @@ struct Six {
     const Text *text[TAIL + 1]; // the six, ascending
     unsigned key;               // their width key, as for a tail of six
 };
+static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packets at the head's end");
 
 // The six packets that follow the run's prefix in order.
 static Six six_of(const Layout &lay, const int *order)
@@ -322,13 +271,13 @@ static Six six_of(const Layout &lay, const int *order)
 }
 
 // Renders the run's prefix into g's head where it changed, from g.stale.
-static void render_prefix(const Layout &lay, Group &g, const int *order, int prefix)
+static void render_prefix(const Layout &lay, GroupState &g, const int *order, int prefix)
 {
     size_t at = g.offset[g.stale];
     char *head = g.head + at;
     for (int t = g.stale; t < prefix; t++) {
         const Text &text = lay.texts[order[t]];
-        memcpy(head, text.bytes, 8);
+        memcpy(head, text.bytes, sizeof text.bytes);
         head += text.len;
         at += text.len;
         g.offset[t + 1] = at;
@@ -338,50 +287,34 @@ static void render_prefix(const Layout &lay, Group &g, const int *order, int pre
 
 // Makes g ready for group c of the run: the run's prefix where it changed,
 // six packet c after it, the place of the tail texts cleared and the
-// newline at the end; and the other five as the tail, one by one and in
-// their slots of the source, with the shuffles for their widths. It only
-// stores: nothing it writes is read back until the group's lines are made,
-// a whole group later.
-[[gnu::always_inline]] static inline void prepare_group(const Layout &lay, Group &g, const int *order, const Six &six,
-                                                        int c)
+// newline at the end; the other five as the tail, in the version's form,
+// and the table for their widths. It only stores: nothing it writes is read
+// back until the group's lines are made, a whole group later.
+[[gnu::always_inline]] static inline void
+prepare_group(const Layout &lay, const TailForm &form, GroupState &g, const int *order, const Six &six, int c)
 {
     const int prefix = lay.n - TAIL - 1;
     render_prefix(lay, g, order, prefix);
     char *head = g.head + g.offset[prefix];
-    memcpy(head, six.text[c]->bytes, 8);
+    memcpy(head, six.text[c]->bytes, sizeof six.text[c]->bytes);
     head += six.text[c]->len;
-    // The tail texts take at most 25 bytes.
-    memset(head, 0, 32);
-    g.head[lay.line_len - 1] = '\n';
+    memset(head, 0, TAIL_BYTES_MAX);
+    g.head[lay.lines.line_len - 1] = '\n';
 
     const Text *tail[TAIL];
-    for (int t = 0; t < TAIL; t++) {
+    for (int t = 0; t < TAIL; t++)
         tail[t] = six.text[t < c ? t : t + 1];
-        memcpy(g.source + lay.slot * static_cast<size_t>(t), tail[t]->bytes, 8);
-    }
-    if (!lay.shuffles) {
-        // Each text alone, and while they fit one half, each ordered two
-        // side by side.
-        const size_t stage = stage_slot(lay.halves), window = 16 * static_cast<size_t>(lay.halves);
-        unsigned char *slot = g.staging + window;
-        for (int t = 0; t < TAIL; t++, slot += stage)
-            memcpy(slot, tail[t]->bytes, 8);
-        for (int t = 0; t < TAIL && lay.halves == 1; t++)
-            for (int u = 0; u < TAIL; u++, slot += stage)
-                if (t != u) {
-                    memcpy(slot, tail[t]->bytes, 8);
-                    memcpy(slot + tail[t]->len, tail[u]->bytes, 8);
-                }
-    }
+    form.put_tail(lay.lines, tail, g.tail);
     unsigned below = (1u << (2 * c)) - 1;
     unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
-    g.masks = lay.masks + lay.pattern_of[key] * static_cast<size_t>(lay.orders) * lay.mask_bytes;
+    g.view.table = lay.tables + lay.pattern_of[key] * lay.table_bytes;
 }
 
 // Steps order to the first order of the next run: the next order of its
 // prefix, with the six after it ascending. Returns the first position that
-// changed, or -1 when the run was the last completion of the partial order
-// in order[0 .. depth-1].
+// changed, or -1 when the run was the last one that keeps order[0 ..
+// depth-1]. makePermutation's depth is 0, since the enumeration starts with
+// no packet placed, so that is the last order of all.
 static int next_run(const Layout &lay, int *order, int depth)
 {
     const int n = lay.n, prefix = n - TAIL - 1;
@@ -404,23 +337,24 @@ static int next_run(const Layout &lay, int *order, int depth)
 // ---- Enumeration ----------------------------------------------------------
 
 // Writes every completion of the partial order in order[0 .. depth-1], whose
-// remaining positions hold the other packets in ascending order. main starts
-// it at depth 0; below six packets, which make a single group, that is the
-// only depth, and from six on it may be up to n - 6.
+// remaining positions hold the other packets in ascending order. The whole
+// enumeration is this one call at depth 0, since it starts with no packet
+// placed: the groups of one call step through every order by themselves
+// (next_run), so no call goes deeper.
 //
 // The two groups are used in turn, so that a group is made ready a whole
 // group's worth of stores before its lines read it. Read back at once, the
-// head, the source and the staging area, written in pieces of a few bytes,
-// would have to wait for every store still queued (the previous group's
-// lines, most of them bound for memory beyond the first-level cache) before
-// the processor could load them whole.
-static void makePermutation(Output &out, const Layout &lay, const LineVersion &lines, Group *groups, int *order,
-                            int depth)
+// head and the tail, written in pieces of a few bytes, would have to wait
+// for every store still queued (the previous group's lines, most of them
+// bound for memory beyond the first-level cache) before the processor
+// could load them whole.
+static void makePermutation(Output &out, const Layout &lay, const LineVersion &version, GroupState *groups,
+                            int *order, int depth)
 {
     if (lay.n <= TAIL) {
         // A single group of at most 120 short lines, each written as it is.
         int arranged[TAIL];
-        for (int j = 0; j < lay.orders; j++) {
+        for (int j = 0; j < lay.lines.orders; j++) {
             for (int t = 0; t < lay.k; t++)
                 arranged[t] = order[lay.arrangement[j][t]];
             put_bytes(out, lay.node, lay.node_len);
@@ -428,14 +362,16 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &l
         }
         return;
     }
+    const TailForm &form = *version.form;
     int cur = 0;
     Six six = six_of(lay, order);
-    prepare_group(lay, groups[0], order, six, 0);
+    prepare_group(lay, form, groups[0], order, six, 0);
     for (;;) {
-#pragma GCC unroll 6
+        // All five steps, one for each of the six but the first.
+#pragma GCC unroll 5
         for (int c = 1; c <= TAIL; c++) {
-            prepare_group(lay, groups[1 - cur], order, six, c);
-            lines.write_group(out, lay, groups[cur]);
+            prepare_group(lay, form, groups[1 - cur], order, six, c);
+            version.write_group(out, lay.lines, groups[cur].view);
             cur = 1 - cur;
         }
         int changed = next_run(lay, order, depth);
@@ -443,9 +379,9 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &l
             for (int b = 0; b < 2; b++)
                 groups[b].stale = std::min(groups[b].stale, changed);
             six = six_of(lay, order);
-            prepare_group(lay, groups[1 - cur], order, six, 0);
+            prepare_group(lay, form, groups[1 - cur], order, six, 0);
         }
-        lines.write_group(out, lay, groups[cur]);
+        version.write_group(out, lay.lines, groups[cur].view);
         if (changed < 0)
             return;
         cur = 1 - cur;
@@ -476,38 +412,40 @@ static void processArgs(int argc, char **argv)
         NUM_PACKETS = packet_count(value);
 }
 
-// The versions of the line loop this build carries, best first.
+// Every version of the line loop (versions.def), best first; those that
+// this build does not carry have no write_group.
 static const LineVersion *const VERSIONS[] = {
-#if LINES_X86
-    &AVX2_LINES, &SSSE3_LINES,
-#endif
-#if LINES_NEON
-    &NEON_LINES,
-#endif
-#if LINES_SSE2_PLAIN
-    &SSE2_PLAIN_LINES,
-#endif
-    &PLAIN_LINES};
+#define LINE_VERSION(name, object, family) &object,
+#include "versions.def"
+#undef LINE_VERSION
+};
 
-// Every name PERMLIST_SIMD may give, whether this build carries it or not.
-static const char *const VERSION_NAMES[] = {"avx2", "ssse3", "neon", "none"};
-
-// Picks the version of the line loop: the best one that the processor
-// runs, or the one that the environment variable PERMLIST_SIMD names (unset
-// or empty: the best). A name this processor or this build cannot run, or
-// any other value, ends the program before it writes anything.
+// Picks the version of the line loop: the best one that the build carries
+// and the processor runs, or the one that the environment variable
+// PERMLIST_SIMD names (unset or empty: the best). A name that this build
+// does not carry, or one that this processor cannot run, or any other value,
+// ends the program before it writes anything, saying which.
 static const LineVersion &choose_lines()
 {
     const char *forced = getenv("PERMLIST_SIMD");
     bool forcing = forced != nullptr && *forced != '\0';
-    for (const LineVersion *v : VERSIONS)
-        if (forcing ? strcmp(v->name, forced) == 0 && v->supported() : v->supported())
+    bool known = false, carried = false;
+    for (const LineVersion *v : VERSIONS) {
+        if (forcing && strcmp(v->name, forced) != 0)
+            continue;
+        known = true;
+        if (v->write_group == nullptr)
+            continue;
+        carried = true;
+        if (v->supported())
             return *v;
+    }
     if (!forcing)
         return PLAIN_LINES;
-    for (const char *name : VERSION_NAMES)
-        if (strcmp(name, forced) == 0)
-            fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
+    if (carried)
+        fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
+    if (known)
+        fail("PERMLIST_SIMD=%s: not in this build", forced);
     fail("PERMLIST_SIMD=%s: unknown version", forced);
 }
 
@@ -517,29 +455,29 @@ static const LineVersion &choose_lines()
 static void widen_pipe()
 {
 #if defined(__linux__) && defined(F_SETPIPE_SZ)
+    constexpr int PIPE_BYTES = 1024 * 1024;
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
-        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, PIPE_BYTES);
 #endif
 }
 
-int main(int argc, char **argv)
-{
-    if (argc > 0 && argv[0] != nullptr)
-        progname = argv[0];
-    processArgs(argc, argv);
-    const LineVersion &lines = choose_lines();
-    const int n = NUM_PACKETS;
-    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+// ---- Setting up -----------------------------------------------------------
+//
+// Everything is allocated before the first byte is written, so that a lack
+// of memory is reported on an empty output.
 
-    // Everything is allocated before the first byte is written, so that a
-    // lack of memory is reported on an empty output.
-    Layout lay = {};
+// Lays out the lines of n packets: the arrangements of the tail, the
+// packets' texts, the line length and, from six packets on, the chosen
+// version's tables. Returns the order array, holding 0 .. n-1.
+static int *lay_out(Layout &lay, int n, const LineVersion &version)
+{
+    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     lay.n = n;
     lay.k = std::min(n > 0 ? n : 0, TAIL);
-    lay.orders = arrange_tail(lay);
+    lay.lines.orders = arrange_tail(lay);
     lay.node_len = static_cast<size_t>(snprintf(lay.node, sizeof lay.node, "%d: ", SINGLE_NODE));
-    lay.line_len = lay.node_len + 1;
+    lay.lines.line_len = lay.node_len + 1;
     int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
     lay.texts = static_cast<Text *>(xmalloc(sizeof(Text) * count));
     size_t widest = TEXT_MIN;
@@ -548,60 +486,113 @@ int main(int argc, char **argv)
         Text &t = lay.texts[i];
         memset(t.bytes, 0, sizeof t.bytes);
         t.len = static_cast<size_t>(snprintf(t.bytes, sizeof t.bytes, "%u ", static_cast<unsigned>(i)));
-        lay.line_len += t.len;
+        lay.lines.line_len += t.len;
         widest = t.len;
     }
-
-    // From six packets on, the lines are written in groups.
-    Group groups[2] = {};
+    lay.lines.halves = widest <= 3 ? 1 : 2;
     if (n > TAIL) {
-        // Texts of up to three bytes stand three apart in one half of the
-        // source, longer ones five apart across both.
-        lay.slot = widest <= 3 ? 3 : 5;
-        lay.halves = widest <= 3 ? 1 : 2;
-        lay.end = std::min<size_t>(lay.line_len, 32);
-        lay.shuffles = lines.shuffles;
-        lay.mask_bytes = lines.shuffles ? 32 * static_cast<size_t>(lay.halves) : 8;
-        size_t patterns = build_masks(lay, widest, nullptr);
-        lay.masks = static_cast<unsigned char *>(
-            xmalloc(patterns * static_cast<size_t>(lay.orders) * lay.mask_bytes));
-        build_masks(lay, widest, lay.masks);
-        // Each head holds a whole line and is read in 32-byte pieces that
-        // may run past its end.
-        size_t head_size = lay.line_len + 64 + SLACK;
-        for (Group &g : groups) {
-            g.head = static_cast<char *>(xmalloc(head_size));
-            memset(g.head, 0, head_size);
-            memcpy(g.head, lay.node, lay.node_len);
-            g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
-            g.offset[0] = lay.node_len;
-        }
+        const TailForm &form = *version.form;
+        lay.table_bytes = form.entry_bytes(lay.lines) * static_cast<size_t>(lay.lines.orders);
+        size_t patterns = build_tables(lay, form, widest, nullptr);
+        lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
+        build_tables(lay, form, widest, lay.tables);
     }
+    return order;
+}
 
-    // Room for a block or one line, whichever is longer, and the header.
-    size_t limbs = factorial_limbs(n);
-    size_t body = std::max(BLOCK, lay.line_len);
-    size_t capacity = body + limbs * 9 + 256 + SLACK;
+// Sets up the two groups of the enumeration, from six packets on: each head
+// holds a whole line and the room past it that the loops' loads may reach;
+// each tail is the version's, zero but for what put_tail writes.
+static void set_up_groups(const Layout &lay, const LineVersion &version, GroupState *groups)
+{
+    const size_t count = static_cast<size_t>(lay.n);
+    const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.form->tail_bytes(lay.lines);
+    for (int b = 0; b < 2; b++) {
+        GroupState &g = groups[b];
+        g.head = static_cast<char *>(xmalloc(head_size));
+        memset(g.head, 0, head_size);
+        memcpy(g.head, lay.node, lay.node_len);
+        // The shuffling versions load the tail's 16-byte halves aligned.
+        g.tail = static_cast<unsigned char *>(xmalloc_aligned(tail_size));
+        memset(g.tail, 0, tail_size);
+        g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
+        g.offset[0] = lay.node_len;
+        g.stale = 0;
+        g.view.head = g.head;
+        g.view.tail = g.tail;
+        g.view.table = nullptr;
+    }
+}
+
+// The header's text besides its numbers.
+static const char COMMENT[] = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
+
+// The header's longest first part, "%d %d " of 1 and any int.
+static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
+
+// The bytes of all the order lines, or BLOCK when they are more than that:
+// N factorial lines (one when N is 0 or less) of line_len bytes each.
+static size_t lines_bytes_up_to_block(const Layout &lay)
+{
+    size_t bytes = lay.lines.line_len;
+    for (int i = 2; i <= lay.n && bytes <= BLOCK; i++)
+        bytes *= static_cast<size_t>(i);
+    return std::min(bytes, BLOCK);
+}
+
+// Sets up the output buffer: room for a block or one line, whichever is
+// longer, but no more than all the lines where they take fewer bytes, so
+// that a short run touches no page it never fills; and the header. It
+// starts on a cache line, so that the lines fall on the cache's lines the
+// same way in every run: glibc's malloc gives a large block 16 bytes past a
+// page, and the loops' 32-byte stores then cross a cache line more often.
+static Output set_up_output(const Layout &lay)
+{
+    size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
+    size_t body = std::max(lines_bytes_up_to_block(lay), lay.lines.line_len);
+    size_t capacity = body + header + SLACK;
     Output out;
-    out.buf = static_cast<char *>(xmalloc(capacity));
+    out.buf = static_cast<char *>(xmalloc_aligned(capacity));
     out.pos = out.buf;
     out.limit = out.buf + capacity - SLACK;
-    uint32_t *digits = static_cast<uint32_t *>(xmalloc(sizeof(uint32_t) * limbs));
+    return out;
+}
 
+// Appends the header: the node count, N and N factorial, and the comment.
+static void put_header(Output &out, int n)
+{
+    uint32_t *limbs = static_cast<uint32_t *>(xmalloc(sizeof(uint32_t) * factorial_limbs(n)));
     out.pos += sprintf(out.pos, "%d %d ", 1, n);
-    put_factorial(out, n, digits);
-    static const char comment[] = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
-    put_bytes(out, comment, sizeof comment - 1);
-    free(digits);
+    put_factorial(out, n, limbs);
+    put_bytes(out, COMMENT, sizeof COMMENT - 1);
+    free(limbs);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 0 && argv[0] != nullptr)
+        progname = argv[0];
+    processArgs(argc, argv);
+    const LineVersion &version = choose_lines();
+    const int n = NUM_PACKETS;
+
+    Layout lay = {};
+    int *order = lay_out(lay, n, version);
+    GroupState groups[2] = {};
+    if (n > TAIL)
+        set_up_groups(lay, version, groups);
+    Output out = set_up_output(lay);
+    put_header(out, n);
 
     widen_pipe();
-    makePermutation(out, lay, lines, groups, order, 0);
+    makePermutation(out, lay, version, groups, order, 0);
     flush_out(out);
     free(order);
     free(lay.texts);
-    free(lay.masks);
-    for (Group &g : groups) {
+    free(lay.tables);
+    for (GroupState &g : groups) {
         free(g.head);
+        free(g.tail);
         free(g.offset);
     }
     free(out.buf);

@@ -420,18 +420,22 @@ std::vector<std::string> lacking_versions()
 }
 
 // PERMLIST_SIMD forces one version of the line loop. Every version that
-// the processor runs writes the same bytes; one that it or the build lacks,
-// or any other value, is refused before anything is written.
+// the processor runs writes the same bytes; one that the build does not
+// carry, or that the processor lacks, is refused before anything is written,
+// saying which, and so is any other value.
 TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
 {
-    std::vector<std::string> refused = lacking_versions();
+    const std::vector<std::string> lacking = lacking_versions();
 #if defined(__x86_64__) || defined(__i386__)
-    refused.push_back("neon");
+    const std::vector<std::string> not_built = {"neon"};
 #elif defined(__aarch64__)
-    refused.insert(refused.end(), {"avx2", "ssse3"});
+    const std::vector<std::string> not_built = {"avx2", "ssse3"};
 #else
-    refused.insert(refused.end(), {"avx2", "ssse3", "neon"});
+    const std::vector<std::string> not_built = {"avx2", "ssse3", "neon"};
 #endif
+    auto among = [](const std::vector<std::string> &names, const std::string &name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     auto with_version = [](const std::string &value) {
         return [value] {
             program_environment();
@@ -443,14 +447,16 @@ TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
     for (const char *name : {"", "avx2", "ssse3", "neon", "none"}) {
         SCOPED_TRACE(testing::Message() << "PERMLIST_SIMD=" << name);
         auto r = permlist({"-n", "7"}, SIZE_MAX, FEW_LINES, with_version(name));
-        if (std::find(refused.begin(), refused.end(), name) != refused.end()) {
+        if (among(not_built, name) || among(lacking, name)) {
+            const char *why =
+                among(not_built, name) ? ": not in this build\n" : ": not supported by this processor\n";
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": not supported by this processor\n");
-            EXPECT_TRUE(exited(r, 1)) << r.status;
+            EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + why);
+            EXPECT_TRUE(exited(r, 1));
         } else {
-            EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+            EXPECT_TRUE(same_output(r.out, want));
             EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(exited(r, 0)) << r.status;
+            EXPECT_TRUE(exited(r, 0));
         }
     }
     for (const char *name : {"AVX2", "avx", "sse2", " none", "none ", "avx2,none", "auto", "-"}) {
@@ -458,7 +464,7 @@ TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
         auto r = permlist({"-n", "3"}, SIZE_MAX, FEW_LINES, with_version(name));
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": unknown version\n");
-        EXPECT_TRUE(exited(r, 1)) << r.status;
+        EXPECT_TRUE(exited(r, 1));
     }
 }
 

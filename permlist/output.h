@@ -1,0 +1,29 @@
+// The generator's output buffer, and the report that ends the process when
+// something fails: what the program and every version of its line loop
+// share.
+#pragma once
+
+#include <cstddef>
+
+// The output buffer. Lines are put at `pos` while they fit below `limit`;
+// past `limit` lies room for the stores that run over a line's end.
+struct Output {
+    char *buf;
+    char *pos;
+    char *limit;
+};
+
+// The name the program reports under: its argv[0], once main has set it.
+extern const char *progname;
+
+// Writes "progname: " and the formatted message on standard error, then
+// ends the process with status 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void fail(const char *fmt, ...);
+
+// Writes out everything collected, or ends the process with a report.
+void flush_out(Output &out);
+
+// How many of the `left` lines of line_len bytes that a group still has go
+// into the buffer now; when not one would fit, the buffer is written out
+// first. It always has room for one line.
+int room_for(Output &out, size_t line_len, int left);
