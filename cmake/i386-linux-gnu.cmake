@@ -1,6 +1,8 @@
-# 32-bit x86 on a 64-bit x86 Debian host: the host's g++ with -m32, from
-# g++-12-multilib. The programs, the tests and the fault-injection library
-# all run natively on the 64-bit kernel.
+# 32-bit x86 on a 64-bit x86 Debian host: the host's g++ with -m32, whose
+# 32-bit libraries come from g++-N-multilib, N being the major version of
+# that g++ (g++ -dumpversion; .ci/run installs it so). The programs, the
+# tests and the fault-injection library all run natively on the 64-bit
+# kernel.
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32")

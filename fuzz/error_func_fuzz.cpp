@@ -2,9 +2,9 @@
 // two routines that return. The first input byte picks the routine and the
 // second the error number; the rest, up to any NUL byte, is the message.
 //
-// Every line written must be at most 4095 bytes, end with the one newline the
-// routine adds, keep the error suffix whole, and hold a prefix of the message
-// that is the whole message whenever it fits.
+// Every line written must be at most ERR_LINE_MAX bytes, end with the one
+// newline the routine adds, keep the error suffix whole, and hold a prefix of
+// the message that is the whole message whenever it fits.
 
 #include "error_func.h"
 
@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string line(captured, static_cast<size_t>(written));
     std::string tail = suffix ? std::string(":") + strerror(err) + "\n" : "\n";
-    check(line.size() <= 4095, "line longer than 4095 bytes");
+    check(line.size() <= ERR_LINE_MAX, "line longer than ERR_LINE_MAX bytes");
     check(!line.empty() && line.back() == '\n', "line does not end with a newline");
     check(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0,
           "suffix or newline missing");
     std::string kept = line.substr(0, line.size() - tail.size());
     check(msg.compare(0, kept.size(), kept) == 0, "message text is not a prefix of the message");
-    check(kept.size() == msg.size() || line.size() == 4095, "message cut although it fits");
+    check(kept.size() == msg.size() || line.size() == ERR_LINE_MAX, "message cut although it fits");
     return 0;
 }

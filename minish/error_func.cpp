@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// The longest line a report may be, its newline included; one more byte holds
-// the terminator.
-static constexpr size_t MAXLINE = 4096;
+// The buffer of one report: the longest line and its terminator.
+static constexpr size_t MAXLINE = ERR_LINE_MAX + 1;
 
 // Builds the report in a buffer of its own and writes it. When the message is
 // too long, it is cut so that the suffix and the newline always fit: the line
@@ -29,7 +28,7 @@ static constexpr size_t MAXLINE = 4096;
     // The suffix is measured first so that the message knows its room.
     const char *errtext = errnoflag ? strerror(errno_save) : "";
     size_t suffix = errnoflag ? 1 + strlen(errtext) : 0;
-    size_t text_room = MAXLINE - 2; // everything but the newline and the NUL
+    size_t text_room = ERR_TEXT_MAX; // everything but the newline and the NUL
     if (suffix > text_room)
         suffix = text_room;
     size_t msg_room = text_room - suffix;

@@ -3,6 +3,18 @@
 // returns, exits with status 1, or aborts.
 #pragma once
 
+#include <cstddef>
+
+// The longest line that a report may be, its newline included. A longer
+// message is cut so that the error text and the newline still fit; the
+// buffer that the report is built in holds one byte more, for the
+// terminating NUL.
+inline constexpr std::size_t ERR_LINE_MAX = 4095;
+
+// The most text before that newline: the message and, where one is added,
+// the colon and the error text.
+inline constexpr std::size_t ERR_TEXT_MAX = ERR_LINE_MAX - 1;
+
 // Message, ":" and the text for errno, newline; returns.
 [[gnu::format(printf, 1, 2)]] void err_ret(const char *fmt, ...);
 

@@ -65,11 +65,14 @@ static int cloexec_pipe(int fds[2])
 
 // Starts the named program the quick way: on Linux, vfork lends the runner's
 // memory to the child until the program is executing instead of copying it.
-// The child does nothing but exec or leave, so the runner's buffers are
-// untouched. Whether the exec worked comes back through a pipe that the exec
-// closes, which holds just as well for a plain fork. Returns the child's
-// process id, or -1 when the program could not be started this way, for
-// whatever reason.
+// The child only execs, or, when that fails, writes one byte to the status
+// pipe and leaves with _exit: it touches neither the runner's buffers nor
+// its streams. The exec closes the pipe's write end in the child, so the
+// runner's read of the pipe returns that byte when the exec failed and
+// nothing when it worked, which holds just as well for a plain fork. For
+// that read to end, the runner closes its own write end before it reads.
+// Returns the child's process id, or -1 when the program could not be
+// started this way, for whatever reason; the pipe is closed either way.
 static pid_t spawn_command(char *line)
 {
     char *argv[] = {line, nullptr};

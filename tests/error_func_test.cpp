@@ -74,9 +74,9 @@ TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
         EXPECT_EQ(r.err, want + (rc.exit_code < 0 ? AFTER_ABORT : ""));
         EXPECT_EQ(r.out, "");
         if (rc.exit_code < 0)
-            EXPECT_TRUE(killed(r, SIGABRT)) << r.status;
+            EXPECT_TRUE(killed(r, SIGABRT));
         else
-            EXPECT_TRUE(exited(r, rc.exit_code)) << r.status;
+            EXPECT_TRUE(exited(r, rc.exit_code));
     }
 }
 
@@ -90,56 +90,61 @@ TEST(ErrorRoutines, FatalOnesDieAsDeathTests)
     EXPECT_EXIT((errno = ENOENT, err_dump("core")), testing::KilledBySignal(SIGABRT), "");
 }
 
-TEST(ErrorRoutines, ConversionsAreThoseOfPrintf)
+// The exact bytes of reports in the cases where a formatter could go wrong,
+// each made in a child of its own. In the merged rows standard output and
+// error share one file, so that their order shows.
+TEST(ErrorRoutines, ReportsHoldExactlyTheirMessageSuffixAndNewline)
 {
-    auto r = run_fn([] { err_msg("%d-%s-%c-%5.2f|%%", 42, "word", 'z', 3.14159); });
-    EXPECT_EQ(r.err, "42-word-z- 3.14|%\n");
-}
-
-TEST(ErrorRoutines, SuffixDescribesErrnoAtCallEvenWhenFormattingChangesIt)
-{
-    // A wide character that cannot be converted makes the formatter fail
-    // with EILSEQ; the suffix must still describe the errno of the call.
-    auto r = run_fn([] {
-        static const wchar_t bad[] = {static_cast<wchar_t>(0xD800), 0};
-        errno = ENOENT;
-        err_ret("%ls", bad);
-    });
-    EXPECT_EQ(r.err, ":" + ENOENT_TEXT + "\n");
-}
-
-TEST(ErrorRoutines, NoSuffixRoutinesIgnoreErrno)
-{
-    auto r = run_fn([] {
-        errno = EAGAIN;
-        err_msg("plain");
-        errno = 0;
-        err_msg("zero");
-    });
-    EXPECT_EQ(r.err, "plain\nzero\n");
-}
-
-TEST(ErrorRoutines, FormatEndingInNewlineStillGetsOne)
-{
-    auto r = run_fn([] {
-        errno = ENOENT;
-        err_msg("line\n");
-        err_ret("line\n");
-    });
-    EXPECT_EQ(r.err, "line\n\nline\n:" + ENOENT_TEXT + "\n");
-}
-
-TEST(ErrorRoutines, PendingStandardOutputComesOutFirst)
-{
-    auto r = run_fn(
-        [] {
-            printf("%%");
-            errno = ENOENT;
-            err_ret("couldn't execute: %s", "x");
-            printf("after");
-        },
-        true);
-    EXPECT_EQ(r.out, "%couldn't execute: x:" + ENOENT_TEXT + "\nafter");
+    const struct {
+        const char *what;
+        void (*report)();
+        bool merged;
+        std::string want;
+    } cases[] = {
+        {"the conversions are those of printf",
+         [] { err_msg("%d-%s-%c-%5.2f|%%", 42, "word", 'z', 3.14159); }, false, "42-word-z- 3.14|%\n"},
+        // A wide character that cannot be converted makes the formatter fail
+        // with EILSEQ; the suffix must still describe the errno of the call.
+        {"the suffix describes errno as it was at the call, though formatting changed it",
+         [] {
+             static const wchar_t bad[] = {static_cast<wchar_t>(0xD800), 0};
+             errno = ENOENT;
+             err_ret("%ls", bad);
+         },
+         false, ":" + ENOENT_TEXT + "\n"},
+        {"the routines without a suffix ignore errno",
+         [] {
+             errno = EAGAIN;
+             err_msg("plain");
+             errno = 0;
+             err_msg("zero");
+         },
+         false, "plain\nzero\n"},
+        {"a format that ends in a newline still gets one",
+         [] {
+             errno = ENOENT;
+             err_msg("line\n");
+             err_ret("line\n");
+         },
+         false, "line\n\nline\n:" + ENOENT_TEXT + "\n"},
+        {"standard output pending before the report comes out first",
+         [] {
+             printf("%%");
+             errno = ENOENT;
+             err_ret("couldn't execute: %s", "x");
+             printf("after");
+         },
+         true, "%couldn't execute: x:" + ENOENT_TEXT + "\nafter"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = run_fn(c.report, c.merged);
+        EXPECT_EQ(c.merged ? r.out : r.err, c.want);
+        if (!c.merged) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_TRUE(exited(r, 0));
+    }
 }
 
 // A process that ends without exit's flushing, by abort (err_dump) or by
@@ -175,12 +180,15 @@ TEST(ErrorRoutines, EveryStreamIsFlushedBeforeTheProcessCanEnd)
     }
 }
 
-// The composed line never passes 4095 bytes and always keeps its suffix and
-// newline: the message gives way.
+// The composed line never passes ERR_LINE_MAX bytes and always keeps its
+// suffix and newline: the message gives way.
 TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
 {
     const std::string suffix = ":" + ENOENT_TEXT;
-    const size_t fits_plain = 4094, fits_suffixed = 4094 - suffix.size();
+    const size_t fits_plain = ERR_TEXT_MAX, fits_suffixed = ERR_TEXT_MAX - suffix.size();
+    // The runner's longest message: its prefix and a line of the most that
+    // one read takes.
+    const size_t longest_line = 4095, runner_longest = strlen("couldn't execute: ") + longest_line;
     struct Case {
         size_t len;
         bool with_suffix;
@@ -191,7 +199,7 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
         {100000, false, fits_plain},
         {fits_suffixed, true, fits_suffixed},
         {fits_suffixed + 1, true, fits_suffixed},
-        {4095 + 18, true, fits_suffixed},
+        {runner_longest, true, fits_suffixed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.len << (c.with_suffix ? " with suffix" : ""));
@@ -206,7 +214,7 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
         std::string want = std::string(c.kept, 'a') + (c.with_suffix ? suffix : "") + "\n";
         EXPECT_EQ(r.err.size(), want.size());
         EXPECT_EQ(r.err, want);
-        EXPECT_LE(r.err.size(), 4095u);
+        EXPECT_LE(r.err.size(), ERR_LINE_MAX);
     }
 }
 

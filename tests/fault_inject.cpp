@@ -4,9 +4,9 @@
 // SIGINT only), fork (every way of making a process) or waitpid; or
 // fork_interrupted: fork fails, and SIGINT arrives inside the failing call
 // after errno is set, so that the runner's handler runs between the failure
-// and its report; or vfork: the first vfork alone fails, with EAGAIN as for
-// a moment's lack of resources, while fork and later vforks work, so that
-// the runner's fallback to a plain fork can be checked.
+// and its report; or vfork: every vfork fails, with EAGAIN as for a lack of
+// resources, while fork works, so that the runner's fallback to a plain fork
+// can be checked, line after line.
 
 #include <cerrno>
 #include <csignal>
@@ -71,9 +71,7 @@ extern "C" pid_t fork()
 // a plain fork stands in for it; the runner's child only execs or exits.
 extern "C" pid_t vfork()
 {
-    static bool failed_once = false;
-    if (failing("vfork") && !failed_once) {
-        failed_once = true;
+    if (failing("vfork")) {
         errno = EAGAIN;
         return -1;
     }

@@ -1,8 +1,9 @@
 // Running the programs under test as a user would: standard input from a
 // pipe or a regular file, standard output and error captured whole, and the
-// raw wait status kept for exact checks. Every wait has a deadline inside the
-// test's time budget and every read a byte limit; passing either fails the
-// test with a message that says what was awaited.
+// raw wait status kept for exact checks and told in words when a check
+// fails. Every wait has a deadline inside the test's time budget and every
+// read a byte limit; passing either fails the test with a message that says
+// what was awaited, and after a wait has run out the test waits no more.
 #pragma once
 
 #include <algorithm>
@@ -34,14 +35,67 @@ struct Result {
     bool timed_out = false; // a deadline or byte limit was passed: the test has failed
 };
 
-inline bool exited(const Result &r, int code)
+// A signal's name: "SIGSEGV".
+inline std::string signal_name(int sig)
 {
-    return !r.timed_out && WIFEXITED(r.status) && WEXITSTATUS(r.status) == code;
+    static const struct {
+        int number;
+        const char *name;
+    } names[] = {
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"},
+        {SIGCONT, "SIGCONT"}, {SIGSTOP, "SIGSTOP"}, {SIGTSTP, "SIGTSTP"}, {SIGXCPU, "SIGXCPU"},
+        {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
+    };
+    for (const auto &n : names)
+        if (n.number == sig)
+            return n.name;
+    return "signal " + std::to_string(sig);
 }
 
-inline bool killed(const Result &r, int sig)
+// A wait status in words: "exited 1", "killed by SIGSEGV".
+inline std::string describe(int status)
 {
-    return !r.timed_out && WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig;
+    if (WIFEXITED(status))
+        return "exited " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "killed by " + signal_name(WTERMSIG(status));
+    if (WIFSTOPPED(status))
+        return "stopped by " + signal_name(WSTOPSIG(status));
+    return "ended with the wait status " + std::to_string(status);
+}
+
+// Whether a process ended with exit status `code`, or was killed by `sig`;
+// a failure says how it did end.
+inline testing::AssertionResult exited(int status, int code)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == code)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "it " << describe(status) << ", not exited " << code;
+}
+
+inline testing::AssertionResult killed(int status, int sig)
+{
+    if (WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "it " << describe(status) << ", not killed by " << signal_name(sig);
+}
+
+// The same for a run; one that the test had to stop has failed either way.
+inline testing::AssertionResult exited(const Result &r, int code)
+{
+    if (r.timed_out)
+        return testing::AssertionFailure() << "the test had to stop it (" << describe(r.status) << ")";
+    return exited(r.status, code);
+}
+
+inline testing::AssertionResult killed(const Result &r, int sig)
+{
+    if (r.timed_out)
+        return testing::AssertionFailure() << "the test had to stop it (" << describe(r.status) << ")";
+    return killed(r.status, sig);
 }
 
 // All the waits of one test together get this long, well inside the 300 s
@@ -61,29 +115,49 @@ inline double seconds_since(const struct timespec &start)
            static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-// How long a wait that asks for `seconds` may take: no more than what is
-// left of the running test's budget, which starts at its first wait. Waits
-// outside any test (in a global set-up) share one budget of their own.
-inline double allowed(double seconds)
+// The time left to the running test's waits. It starts at the test's first
+// wait; waits outside any test (in a global set-up) share one budget of
+// their own. Once one wait has run out of time the test has failed, and its
+// later waits get no time at all: a program that hangs fails the test
+// within one wait's deadline, not one deadline for every wait that follows.
+struct Budget {
+    const testing::TestInfo *test = nullptr;
+    bool started = false;
+    struct timespec start = {};
+    bool spent = false; // a wait of this test has run out of time
+};
+
+inline Budget &budget()
 {
-    static const testing::TestInfo *test = nullptr;
-    static bool started = false;
-    static struct timespec start;
+    static Budget b;
     const testing::TestInfo *current = testing::UnitTest::GetInstance()->current_test_info();
-    if (current != test || !started) {
-        started = true;
-        test = current;
-        clock_gettime(CLOCK_MONOTONIC, &start);
+    if (!b.started || current != b.test) {
+        b = Budget{current, true, {}, false};
+        clock_gettime(CLOCK_MONOTONIC, &b.start);
     }
-    return std::max(0.0, std::min(seconds, TEST_BUDGET - seconds_since(start)));
+    return b;
 }
 
-// "12.5 s", for a failure message about a wait that was allowed `seconds`.
-inline std::string in_seconds(double seconds)
+// How long a wait that asks for `seconds` may take.
+inline double allowed(double seconds)
 {
+    Budget &b = budget();
+    if (b.spent)
+        return 0;
+    return std::max(0.0, std::min(seconds, TEST_BUDGET - seconds_since(b.start)));
+}
+
+// The failure message of a wait for `what` that was allowed `seconds` and
+// ran out. The first such wait spends what is left of the test's time.
+inline std::string ran_out(double seconds, const std::string &what)
+{
+    Budget &b = budget();
+    if (b.spent)
+        return "did not wait for " + what + ": an earlier wait of this test ran out of time";
+    b.spent = true;
     char text[32];
     snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
+    return std::string("waited ") + text + " for " + what;
 }
 
 inline void limit_file_size(size_t max_bytes = OUTPUT_LIMIT)
@@ -157,7 +231,7 @@ inline bool wait_until(const std::function<bool()> &done, double seconds, const 
     seconds = allowed(seconds);
     while (!done()) {
         if (seconds_since(start) > seconds) {
-            ADD_FAILURE() << "waited " << in_seconds(seconds) << " for " << what;
+            ADD_FAILURE() << ran_out(seconds, what);
             return false;
         }
         nanosleep(&pause, nullptr);
@@ -178,7 +252,7 @@ inline int wait_for(pid_t pid, double seconds, bool *timed_out, const std::strin
         if (r == pid)
             return status;
         if (seconds_since(start) > seconds) {
-            ADD_FAILURE() << what << " did not end within " << in_seconds(seconds) << "; killed";
+            ADD_FAILURE() << ran_out(seconds, what + " to end") << "; killed";
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             *timed_out = true;
@@ -234,6 +308,52 @@ inline void exec_program(const std::string &path, const std::vector<std::string>
         execve(file.c_str(), args.data(), envp.data());
 }
 
+// The standard input, output and error of a child: descriptors of the
+// parent's (above 2), or -1 for one left closed.
+struct Streams {
+    int in, out, err;
+};
+
+// Starts a child process with `streams` as its standard descriptors and no
+// other descriptor open, files that it writes limited to max_bytes, and
+// SIGPIPE and SIGINT at their default actions; the child then runs `body`,
+// which starts a program or ends the child (if it returns, the child ends
+// with status 126). The parent keeps its own copies of the descriptors.
+inline pid_t start_child(const Streams &streams, const std::function<void()> &body,
+                         size_t max_bytes = OUTPUT_LIMIT)
+{
+    // Output still buffered in the test would otherwise come out twice.
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int fds[3] = {streams.in, streams.out, streams.err};
+    for (int fd = 0; fd < 3; fd++) {
+        if (fds[fd] < 0)
+            close(fd);
+        else
+            dup2(fds[fd], fd);
+    }
+    for (int fd = 3; fd < 1024; fd++)
+        close(fd);
+    limit_file_size(max_bytes);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    body();
+    _exit(126);
+}
+
+// Opens a file for the test to write (or, with `write` false, to read).
+inline int open_file(const std::string &path, bool write = true)
+{
+    int fd = write ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        perror(path.c_str());
+        abort();
+    }
+    return fd;
+}
+
 // Runs argv[0] (a path) with the given input. `env` replaces the environment
 // when it is not empty. Either stream holding more than max_bytes fails the
 // test.
@@ -265,26 +385,12 @@ inline Result run(const std::vector<std::string> &argv, const std::string &input
         }
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = kind == Input::Pipe ? pipefd[0] : open(in_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (int fd = 3; fd < 1024; fd++)
+    int in = kind == Input::Pipe ? pipefd[0] : open_file(in_path, false);
+    int out = open_file(out_path), err = open_file(err_path);
+    pid_t pid = start_child({in, out, err}, [&] { exec_program(argv[0], argv, env); }, max_bytes);
+    for (int fd : {in, out, err, pipefd[1]})
+        if (fd >= 0)
             close(fd);
-        limit_file_size(max_bytes);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        exec_program(argv[0], argv, env);
-        _exit(126);
-    }
-    if (kind == Input::Pipe) {
-        close(pipefd[0]);
-        close(pipefd[1]);
-    }
 
     Result r;
     r.status = wait_for(pid, seconds, &r.timed_out, argv[0]);
@@ -303,19 +409,19 @@ inline Result run(const std::vector<std::string> &argv, const std::string &input
 inline Result run_fn(const std::function<void()> &fn, bool merged = false)
 {
     std::string dir = make_temp_dir();
-    std::string out_path = dir + "/out", err_path = merged ? out_path : dir + "/err";
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        int err = merged ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        limit_file_size();
+    std::string out_path = dir + "/out", err_path = dir + "/err";
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    int err = merged ? out : open_file(err_path);
+    int in = open_file("/dev/null", false);
+    pid_t pid = start_child({in, out, err}, [&] {
         fn();
         fflush(nullptr);
         _exit(0);
-    }
+    });
+    close(in);
+    close(out);
+    if (!merged)
+        close(err);
     Result r;
     r.status = wait_for(pid, 30, &r.timed_out, "the child running the function");
     r.out = read_file(out_path);
@@ -339,21 +445,13 @@ inline Result run_lines(
     int pipefd[2];
     if (pipe(pipefd) < 0)
         abort();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(pipefd[1], 1);
-        dup2(err, 2);
-        for (int fd = 3; fd < 1024; fd++)
-            close(fd);
-        limit_file_size();
-        signal(SIGPIPE, SIG_DFL);
+    int null = open_file("/dev/null", false), err = open_file(err_path);
+    pid_t pid = start_child({null, pipefd[1], err}, [&] {
         setup();
         exec_program(path, argv);
-        _exit(126);
-    }
+    });
+    close(null);
+    close(err);
     close(pipefd[1]);
     Result r;
     struct timespec start;
@@ -369,7 +467,7 @@ inline Result run_lines(
         double left = seconds - seconds_since(start);
         struct pollfd p = {pipefd[0], POLLIN, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) == 0) {
-            ADD_FAILURE() << "waited " << in_seconds(seconds) << " for " << awaited() << ", got "
+            ADD_FAILURE() << ran_out(seconds, awaited()) << ", got "
                           << r.out.size() << " bytes in " << lines << " lines; killed";
             r.timed_out = true;
             break;

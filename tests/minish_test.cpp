@@ -2,6 +2,7 @@
 // error and exit status out. Commands come from a private PATH of small
 // scripts.
 
+#include "error_func.h"
 #include "harness.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ const char *const SCRIPTS[][3] = {
     {"mark", "#!/bin/sh\nprintf x\n", "755"},
     {"fds", "#!/bin/sh\nexec /bin/ls -l /proc/self/fd\n", "755"},
     {"waitinput", "#!/bin/sh\necho \"running $$\"\nread line\n", "755"},
+    {"preloads", "#!/bin/sh\necho \"preloads [$LD_PRELOAD]\"\n", "755"},
 };
 
 class MinishEnv : public testing::Environment
@@ -76,17 +78,7 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
 // Starts the runner on the given standard descriptors, nothing else open.
 pid_t spawn_minish(int in, int out, int err, const std::vector<std::string> &env)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (int fd = 3; fd < 1024; fd++)
-            close(fd);
-        harness::limit_file_size();
-        exec_minish(env);
-    }
-    return pid;
+    return harness::start_child({in, out, err}, [&] { exec_minish(env); });
 }
 
 harness::Result minish(const std::string &input, Input kind, const std::vector<std::string> &extra = {})
@@ -114,14 +106,18 @@ harness::Result minish_writing_to(const char *out_path, const std::string &input
     return r;
 }
 
+// The most input that the runner takes in one read: a longer line is run
+// in pieces of this size.
+constexpr size_t PIECE = 4095;
+
 // The report of a child that cannot run `line`: cut, as every report is, so
-// that it is at most 4095 bytes with its error text and newline.
+// that it is at most ERR_LINE_MAX bytes with its error text and newline.
 std::string cannot(const std::string &line, int err = ENOENT)
 {
     std::string suffix = std::string(":") + strerror(err) + "\n";
     std::string msg = "couldn't execute: " + line;
-    if (msg.size() + suffix.size() > 4095)
-        msg.resize(4095 - suffix.size());
+    if (msg.size() + suffix.size() > ERR_LINE_MAX)
+        msg.resize(ERR_LINE_MAX - suffix.size());
     return msg + suffix;
 }
 
@@ -133,7 +129,7 @@ struct Case {
 // With standard output a file, the prompts sit in the runner's buffer until
 // it exits. A child that cannot execute writes its own copy of that buffer
 // before its report; a child that executes drops its copy.
-const std::string LONG(5000, 'a'), MAX(4095, 'a');
+const std::string LONG(5000, 'a'), MAX(PIECE, 'a');
 const Case CASES[] = {
     {"end of input at once leaves one prompt", "", "%", ""},
     {"a command runs and its output comes first", "hello\n", "hello\n%%", ""},
@@ -149,9 +145,9 @@ const Case CASES[] = {
     {"exit statuses and signals go unreported", "status3\nkillself\n", "%%%", ""},
     {"a file without execute permission", "noexec\n", "%%%", cannot("noexec", EACCES)},
     {"a script without #! runs under the shell", "noshebang\n", "no shebang\n%%", ""},
-    {"an overlong line runs as pieces of 4095 bytes", LONG + "\n", "%%%%%%",
-     cannot(LONG.substr(0, 4095), ENAMETOOLONG) + cannot(LONG.substr(4095), ENAMETOOLONG)},
-    {"4095 bytes and a newline: then an empty command", MAX + "\n", "%%%%%%",
+    {"an overlong line runs as pieces of the most that one read takes", LONG + "\n", "%%%%%%",
+     cannot(LONG.substr(0, PIECE), ENAMETOOLONG) + cannot(LONG.substr(PIECE), ENAMETOOLONG)},
+    {"a line of the most that one read takes, and its newline: then an empty command", MAX + "\n", "%%%%%%",
      cannot(MAX, ENAMETOOLONG) + cannot("")},
 };
 
@@ -163,7 +159,7 @@ TEST(Minish, TableOfInputsThroughPipeAndFile)
             auto r = minish(c.input, kind);
             EXPECT_EQ(r.out, c.out);
             EXPECT_EQ(r.err, c.err);
-            EXPECT_TRUE(exited(r, 0)) << r.status;
+            EXPECT_TRUE(exited(r, 0));
         }
     }
 }
@@ -205,7 +201,7 @@ TEST(Minish, CommandsGetTheThreeStandardDescriptorsAndNoOther)
                   std::string(kind == Input::File ? "0 -> in\n" : "0 -> pipe\n") + "1 -> out\n2 -> err\n")
             << r.out;
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(exited(r, 0)) << r.status;
+        EXPECT_TRUE(exited(r, 0));
     }
 }
 
@@ -256,7 +252,7 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
             EXPECT_EQ(r.out, c.out);
         }
         EXPECT_EQ(r.err, c.err);
-        EXPECT_TRUE(exited(r, 1)) << r.status;
+        EXPECT_TRUE(exited(r, 1));
     }
 }
 
@@ -274,7 +270,23 @@ TEST(Minish, WhenVforkFailsTheForkedChildStillTriesTheCommand)
         auto r = minish(c.input, Input::Pipe, fault_env("vfork"));
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_TRUE(exited(r, 0)) << r.status;
+        EXPECT_TRUE(exited(r, 0));
+    }
+}
+
+// The fault library is the runner's alone: the commands that the runner
+// starts under fault injection must not load it too, where its faults would
+// strike them and, in a command of another width than the runner, its
+// loader would complain. A command shows what it was given to preload.
+TEST(Minish, CommandsDoNotInheritTheFaultLibrary)
+{
+    // vfork is the one fault under which commands still run.
+    for (const char *fault : {"vfork", "none"}) {
+        SCOPED_TRACE(fault);
+        auto r = minish("preloads\n", Input::Pipe, fault_env(fault));
+        EXPECT_EQ(r.out, "preloads []\n%%");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(exited(r, 0));
     }
 }
 
@@ -329,7 +341,7 @@ size_t interrupt_storm(int lines, long pause_ns)
     std::string out = harness::read_file(dir + "/out"), err = harness::read_file(dir + "/err");
     harness::remove_dir(dir);
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(exited(status, 0));
     EXPECT_EQ(err, "");
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines / 2);
     size_t notices = 0;
@@ -352,24 +364,34 @@ TEST(Minish, InterruptStormLosesNoLine)
 // ---- A real terminal ----------------------------------------------------
 
 // Reads from the terminal, or a pipe, until `want` has appeared in what was
-// read since `from`, or the time is up, or far more than a session prints
-// has come.
-bool read_until(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10)
+// read since `from`, or the time is up, or the other end is closed, or far
+// more than a session prints has come. Unless `optional`, not finding it
+// fails the test, saying what was awaited and what came instead.
+bool read_until(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10,
+                bool optional = false)
 {
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     seconds = harness::allowed(seconds);
+    const std::string what = testing::PrintToString(want) + " from the runner";
+    auto fail = [&](const std::string &why) {
+        if (!optional)
+            ADD_FAILURE() << why << "; what came: " << testing::PrintToString(seen);
+        return false;
+    };
     while (seen.find(want, from) == std::string::npos) {
         double left = seconds - harness::seconds_since(start);
-        if (left <= 0 || seen.size() > 65536)
-            return false;
+        if (seen.size() > 65536)
+            return fail("more than 64 kB came while waiting for " + what);
+        if (left <= 0)
+            return optional ? false : fail(harness::ran_out(seconds, what));
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
             continue;
         char buf[4096];
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0)
-            return false;
+            return fail("the other end was closed while waiting for " + what);
         seen.append(buf, static_cast<size_t>(n));
     }
     return true;
@@ -386,15 +408,15 @@ TEST(Minish, OnATerminal)
     std::string seen;
 
     // The prompt is visible before any input.
-    EXPECT_TRUE(read_until(master, seen, 0, "%")) << seen;
+    read_until(master, seen, 0, "%");
 
     // The interrupt key at the prompt: a notice, and the runner reads on.
     size_t mark = seen.size();
     ASSERT_EQ(write(master, "\x03", 1), 1);
-    EXPECT_TRUE(read_until(master, seen, mark, "interrupt\r\n%")) << seen;
+    read_until(master, seen, mark, "interrupt\r\n%");
     mark = seen.size();
     ASSERT_EQ(write(master, "hello\n", 6), 6);
-    EXPECT_TRUE(read_until(master, seen, mark, "hello\r\n%")) << seen;
+    read_until(master, seen, mark, "hello\r\n%");
 
     // The interrupt key ends a running command but not the runner: the
     // notice, then the regular prompt.
@@ -402,7 +424,7 @@ TEST(Minish, OnATerminal)
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     ASSERT_EQ(write(master, "sleeper\n", 8), 8);
-    EXPECT_TRUE(read_until(master, seen, mark, "started")) << seen;
+    read_until(master, seen, mark, "started");
     // The script's shell holds an interrupt that comes before it has started
     // its sleep, so the key is pressed again until the command has ended.
     bool ended = false;
@@ -411,7 +433,7 @@ TEST(Minish, OnATerminal)
         nanosleep(&settle, nullptr);
         mark = seen.size();
         ASSERT_EQ(write(master, "\x03", 1), 1);
-        ended = read_until(master, seen, mark, "interrupt\r\n%%", 2);
+        ended = read_until(master, seen, mark, "interrupt\r\n%%", 2, true);
     }
     EXPECT_TRUE(ended) << seen;
     clock_gettime(CLOCK_MONOTONIC, &end);
@@ -423,7 +445,7 @@ TEST(Minish, OnATerminal)
     int status = harness::wait_for(pid, 10, &timed_out, "the runner after Ctrl-D");
     close(master);
     EXPECT_FALSE(timed_out);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(exited(status, 0));
 }
 
 // ---- Children ------------------------------------------------------------
@@ -512,7 +534,8 @@ TEST(Minish, ChildrenOfLinesThatCannotRunAreReaped)
                        << ", is not among the runner's children";
     EXPECT_EQ(others, "") << "the runner's children besides the running command " << command;
     EXPECT_EQ(errors, cannot("nosuch1") + cannot("nosuch2") + cannot("nosuch3"));
-    EXPECT_TRUE(!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(timed_out);
+    EXPECT_TRUE(exited(status, 0));
 }
 
 } // namespace
@@ -524,7 +547,8 @@ namespace
 
 // Random input with no slash anywhere, so that on an empty PATH every piece
 // fails: short names of any bytes (NULs among them), empty lines, and lines
-// far over 4095 bytes. The seed is fixed so that a failure can be replayed.
+// far over a read's PIECE bytes. The seed is fixed so that a failure can be
+// replayed.
 std::string random_lines(size_t lines, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -544,14 +568,14 @@ std::string random_lines(size_t lines, unsigned seed)
     return input;
 }
 
-// The pieces that fgets makes of the input: up to a newline or 4095 bytes.
+// The pieces that fgets makes of the input: up to a newline or PIECE bytes.
 size_t pieces(const std::string &input)
 {
     size_t count = 0;
     for (size_t at = 0; at < input.size(); count++) {
         size_t nl = input.find('\n', at);
         size_t end = nl == std::string::npos ? input.size() : nl + 1;
-        at = std::min(end, at + 4095);
+        at = std::min(end, at + PIECE);
     }
     return count;
 }
@@ -592,7 +616,7 @@ TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
     for (Input kind : {Input::Pipe, Input::File}) {
         SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
         auto r = run({MINISH_BIN}, input, kind, {"PATH=" + empty}, 110, limit);
-        ASSERT_TRUE(exited(r, 0)) << r.status;
+        ASSERT_TRUE(exited(r, 0));
         size_t reports = 0, at = 0;
         for (size_t nl; (nl = r.err.find('\n', at)) != std::string::npos; at = nl + 1, reports++)
             ASSERT_EQ(r.err.compare(at, 18, "couldn't execute: "), 0) << "report " << reports;
@@ -672,15 +696,20 @@ bool pump(Load &load, const std::string &data, size_t reports, double seconds, c
     return complete();
 }
 
-TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
+// Runs the runner, on an empty search path and with `extra` in its
+// environment, through `warmup` random lines and then `lines` more, and
+// returns what it held after each stretch; `seconds` is for the second.
+// Fails the test when the lines do not all get their reports.
+bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_t lines, double seconds,
+                     Holdings &start, Holdings &end)
 {
     std::string dir = harness::make_temp_dir();
-    std::string warmup = random_lines(200, 1), rest = random_lines(19800, 2);
+    std::string first = random_lines(warmup, 1), rest = random_lines(lines, 2);
     int in[2], err[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(err), 0);
+    if (pipe(in) != 0 || pipe(err) != 0)
+        abort();
     int null = open("/dev/null", O_WRONLY);
-    std::vector<std::string> env = runner_env();
+    std::vector<std::string> env = runner_env(extra);
     env[0] = "PATH=" + dir;
     Load load = {spawn_minish(in[0], null, err[1], env), in[1], err[0]};
     close(in[0]);
@@ -691,11 +720,11 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
     // A runner that ends early must fail the feeding, not kill the test.
     void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
 
-    Holdings start, end;
-    bool loaded = pump(load, warmup, pieces(warmup), 30, "the first 200 lines");
+    bool loaded = pump(load, first, pieces(first), 30, "the first " + std::to_string(warmup) + " lines");
     if (loaded) {
         start = holdings(load.pid);
-        loaded = pump(load, rest, pieces(warmup) + pieces(rest), 150, "the other 19,800 lines");
+        loaded = pump(load, rest, pieces(first) + pieces(rest), seconds,
+                      "the other " + std::to_string(lines) + " lines");
         end = holdings(load.pid);
     }
     close(load.input);
@@ -704,15 +733,34 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
     bool timed_out = false;
     int status = harness::wait_for(load.pid, 20, &timed_out, "the runner at the end of its input");
     harness::remove_dir(dir);
-    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(exited(status, 0));
+    return loaded;
+}
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
+{
+    Holdings start, end;
+    ASSERT_TRUE(holdings_across({}, 200, 19800, 150, start, end));
     EXPECT_EQ(end.fds, start.fds);
     EXPECT_EQ(end.vm_size, start.vm_size);
     EXPECT_LE(end.vm_rss, start.vm_rss + 64) << "resident kB grew from " << start.vm_rss;
     printf("descriptors %s; VmSize %ld kB -> %ld kB, VmRSS %ld kB -> %ld kB\n",
            end.fds == start.fds ? "unchanged" : "changed", start.vm_size, end.vm_size, start.vm_rss,
            end.vm_rss);
+}
+
+// Each line for which vfork fails is started again by fork, and what the
+// failed attempt opened must be closed on that path as well: after hundreds
+// of such lines the runner holds the descriptors it held before.
+TEST(MinishLoad, NoDescriptorIsLostWhenEveryVforkFails)
+{
+    Holdings start, end;
+    ASSERT_TRUE(holdings_across(fault_env("vfork"), 20, 400, 60, start, end));
+    auto count = [](const std::string &fds) { return std::count(fds.begin(), fds.end(), '\n'); };
+    EXPECT_EQ(count(end.fds), count(start.fds)) << "open descriptors after the first 20 lines:\n" << start.fds;
+    if (count(end.fds) == count(start.fds)) {
+        EXPECT_EQ(end.fds, start.fds);
+    }
 }
 
 // A long run of real commands with hundreds of interrupts.

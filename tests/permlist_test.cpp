@@ -122,7 +122,32 @@ std::string expected(int n)
     return s;
 }
 
-TEST(Permlist, WholeOutputsForSmallCounts)
+// Where two outputs first part, for a failure message.
+std::string first_difference(const std::string &got, const std::string &want)
+{
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        at++;
+    size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
+    auto line = [&](const std::string &s) {
+        return line_start >= s.size() ? std::string("(end)")
+                                      : s.substr(line_start, s.find('\n', line_start) - line_start);
+    };
+    return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
+           std::to_string(
+               std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
+           " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
+}
+
+// Whether the output is the one wanted; if not, where the two first part.
+testing::AssertionResult same_output(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << first_difference(got, want);
+}
+
+TEST(PermlistOutput, WholeOutputsForSmallCounts)
 {
     const struct {
         std::vector<std::string> args;
@@ -141,28 +166,27 @@ TEST(Permlist, WholeOutputsForSmallCounts)
         auto r = permlist(c.args);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(exited(r, 0)) << r.status;
+        EXPECT_TRUE(exited(r, 0));
     }
     auto r = permlist({});
     EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 14), "0: 4 3 2 1 0 \n");
 }
 
-TEST(Permlist, EveryOrderMatchesAnIndependentEnumeration)
+TEST(PermlistOutput, EveryOrderMatchesAnIndependentEnumeration)
 {
     for (int n = 1; n <= 10; n++) {
         SCOPED_TRACE(n);
         std::string want = expected(n);
         auto r = permlist({"-n", std::to_string(n)}, SIZE_MAX, want.size());
-        ASSERT_EQ(r.out.size(), want.size());
-        EXPECT_TRUE(r.out == want);
-        EXPECT_TRUE(exited(r, 0)) << r.status;
+        EXPECT_TRUE(same_output(r.out, want));
+        EXPECT_TRUE(exited(r, 0));
     }
 }
 
 // Larger counts: the header is exact and the first orders are right. The
 // reader stops after a few lines, as `head` does.
-TEST(Permlist, ExactCountsAndFirstOrdersForLargeCounts)
+TEST(PermlistOutput, ExactCountsAndFirstOrdersForLargeCounts)
 {
     EXPECT_EQ(factorial(13), "6227020800");
     EXPECT_EQ(factorial(25), "15511210043330985984000000");
@@ -177,7 +201,7 @@ TEST(Permlist, ExactCountsAndFirstOrdersForLargeCounts)
         want += order_line(order);
         EXPECT_EQ(r.out, want);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(killed(r, SIGPIPE)) << r.status;
+        EXPECT_TRUE(killed(r, SIGPIPE));
     }
 }
 
@@ -204,62 +228,37 @@ size_t line_length(int n)
     return len;
 }
 
-// Where two outputs first part, for a failure message.
-std::string first_difference(const std::string &got, const std::string &want)
-{
-    size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at])
-        at++;
-    size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
-    auto line = [&](const std::string &s) {
-        return line_start >= s.size() ? std::string("(end)")
-                                      : s.substr(line_start, s.find('\n', line_start) - line_start);
-    };
-    return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
-           std::to_string(
-               std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
-           " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
-}
-
 // A long stretch of output, hundreds of groups of 120 orders, from each way
 // the lines are built, across the places where the layout of the numbers
-// changes, must still be exact. A line is copied from its group's head in
-// pieces, a few held in registers or any number copied one by one: in the
-// AVX2 loop none to eight of 32 bytes, in the 16-byte shuffle loop up to
-// eight of 16 bytes (16 on ARM), in the loop without shuffles up to four of 16
-// bytes. It ends in one or two stores that hold its last five packets;
-// those come from a 16-byte table of texts while every packet is below 100,
-// and from a 32-byte one above. Where the last five packets have texts of
-// different widths, one shuffle mask (or list of places) of many serves
-// each line. Each version runs these (see the tests' build).
-TEST(Permlist, OrdersStayExactOnEveryLineLayout)
+// changes, must still be exact. Each version copies a line from its group's
+// head in 16- or 32-byte pieces, up to a number of them held in registers
+// and the rest copied one by one, and ends it in one or two stores that hold
+// its last five packets, from a table of 16-byte texts while every packet is
+// below 100 and of 32-byte ones above. Where the last five packets have texts
+// of different widths, one shuffle mask (or list of places) of many serves
+// each line. The counts below stand on both sides of those places: one store
+// and just over it, two pieces and three, the most pieces that each version
+// holds in each build and one more, the last count below 100 and the first
+// above, and the widths of the texts mixed at the end. How many pieces a
+// version holds is its own to say, so the rows name only their line lengths,
+// which follow from the counts; every count up to 100 is also checked in
+// FirstOrdersAreExactAtEveryLineLength below. Each version runs these (see
+// the tests' build).
+TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
 {
     const struct {
         int n;
         size_t lines;
-        const char *layout;
     } cases[] = {
-        {11, 200000, "27-byte lines, mixed one- and two-digit packets at the end"},
-        {12, 200000, "30-byte lines"},
-        {13, 200000, "33 bytes: just over one 32-byte store"},
-        {15, 200000, "39 bytes"},
-        {24, 200000, "66 bytes: two pieces and the end"},
-        {28, 200000, "78 bytes: four 16-byte pieces, the most held without shuffles"},
-        {30, 200000, "84 bytes"},
-        {35, 100000, "99 bytes: three pieces"},
-        {50, 50000, "144 bytes: eight 16-byte pieces, the most that the 16-byte loop holds on x86"},
-        {51, 50000, "147 bytes: nine 16-byte pieces, copied from the head"},
-        {92, 50000, "270 bytes: sixteen 16-byte pieces, the most held on ARM"},
-        {97, 50000, "285 bytes: eight 32-byte pieces, the most that the AVX2 loop holds"},
-        {100, 50000, "294 bytes: nine 32-byte pieces, copied; the last narrow count"},
-        {101, 50000, "298 bytes: a 32-byte text table, mixed two- and three-digit packets"},
-        {1001, 5000, "3899 bytes, mixed three- and four-digit packets; lines cross the buffer's end"},
+        {11, 200000}, {12, 200000}, {13, 200000}, {15, 200000}, {24, 200000}, {28, 200000},
+        {30, 200000}, {35, 100000}, {50, 50000},  {51, 50000},  {92, 50000},  {97, 50000},
+        {100, 50000}, {101, 50000}, {1001, 5000},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "-n " << c.n << ": " << c.layout);
+        SCOPED_TRACE(testing::Message() << "-n " << c.n << ", lines of " << line_length(c.n) << " bytes");
         std::string want = first_orders(c.n, c.lines);
         auto r = permlist({"-n", std::to_string(c.n)}, c.lines + 1, want.size());
-        EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+        EXPECT_TRUE(same_output(r.out, want));
     }
 }
 
@@ -270,7 +269,7 @@ TEST(Permlist, OrdersStayExactOnEveryLineLayout)
 // straddle each power of two from 512 bytes up, and of those where the
 // numbers gain a digit; all against an independent enumeration. Counts up
 // to 10 are checked whole above.
-TEST(Permlist, FirstOrdersAreExactAtEveryLineLength)
+TEST(PermlistOutput, FirstOrdersAreExactAtEveryLineLength)
 {
     std::vector<std::pair<int, size_t>> runs; // count, orders
     for (int n = 11; n <= 100; n++)
@@ -290,7 +289,7 @@ TEST(Permlist, FirstOrdersAreExactAtEveryLineLength)
         SCOPED_TRACE(testing::Message() << "-n " << n << ", lines of " << line_length(n) << " bytes");
         std::string want = first_orders(n, orders);
         auto r = permlist({"-n", std::to_string(n)}, orders + 1, want.size());
-        EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+        EXPECT_TRUE(same_output(r.out, want));
         EXPECT_EQ(r.err, "");
     }
 }
@@ -337,6 +336,15 @@ TEST(Permlist, OptionForms)
     }
 }
 
+// The option parser writes its own diagnostics. They are checked word for
+// word with glibc's, whose wording is known here; with other C libraries
+// only that there is one.
+#ifdef __GLIBC__
+constexpr bool GETOPT_WORDING_KNOWN = true;
+#else
+constexpr bool GETOPT_WORDING_KNOWN = false;
+#endif
+
 TEST(Permlist, BadOptionsGiveTheParsersDiagnosticAndNoOutput)
 {
     const struct {
@@ -352,12 +360,12 @@ TEST(Permlist, BadOptionsGiveTheParsersDiagnosticAndNoOutput)
         SCOPED_TRACE(c.diagnostic);
         auto r = permlist(c.args);
         EXPECT_EQ(r.out, "");
-#ifdef __GLIBC__
-        EXPECT_EQ(r.err, c.diagnostic);
-#else
-        EXPECT_NE(r.err, "");
-#endif
-        EXPECT_TRUE(exited(r, 1)) << r.status;
+        if (GETOPT_WORDING_KNOWN) {
+            EXPECT_EQ(r.err, c.diagnostic);
+        } else {
+            EXPECT_NE(r.err, "");
+        }
+        EXPECT_TRUE(exited(r, 1));
     }
 }
 
@@ -382,7 +390,7 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
         auto r = permlist({"-n", c.value});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("permlist: packet count out of range: ") + c.value + c.range);
-        EXPECT_TRUE(exited(r, 1)) << r.status;
+        EXPECT_TRUE(exited(r, 1));
     }
     // The name in the report is the one the program was invoked by.
     auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX, FEW_LINES, program_environment);
@@ -415,7 +423,7 @@ std::vector<std::string> lacking_versions()
 // the processor runs writes the same bytes; one that the build does not
 // carry, or that the processor lacks, is refused before anything is written,
 // saying which, and so is any other value.
-TEST(Permlist, SimdVersionsRunOnlyWhereTheProcessorHasThem)
+TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
 {
     const std::vector<std::string> lacking = lacking_versions();
 #if defined(__x86_64__) || defined(__i386__)
@@ -444,11 +452,11 @@ TEST(Permlist, SimdVersionsRunOnlyWhereTheProcessorHasThem)
                 among(not_built, name) ? ": not in this build\n" : ": not supported by this processor\n";
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + why);
-            EXPECT_TRUE(exited(r, 1)) << r.status;
+            EXPECT_TRUE(exited(r, 1));
         } else {
-            EXPECT_TRUE(r.out == want) << first_difference(r.out, want);
+            EXPECT_TRUE(same_output(r.out, want));
             EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(exited(r, 0)) << r.status;
+            EXPECT_TRUE(exited(r, 0));
         }
     }
     for (const char *name : {"AVX2", "avx", "sse2", " none", "none ", "avx2,none", "auto", "-"}) {
@@ -456,7 +464,7 @@ TEST(Permlist, SimdVersionsRunOnlyWhereTheProcessorHasThem)
         auto r = permlist({"-n", "3"}, SIZE_MAX, FEW_LINES, with_version(name));
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": unknown version\n");
-        EXPECT_TRUE(exited(r, 1)) << r.status;
+        EXPECT_TRUE(exited(r, 1));
     }
 }
 
@@ -465,22 +473,15 @@ TEST(Permlist, SimdVersionsRunOnlyWhereTheProcessorHasThem)
 // process id.
 pid_t start_permlist(const std::vector<std::string> &args, int out, const std::string &err_path)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, 2);
-        if (out < 0)
-            close(1);
-        else
-            dup2(out, 1);
-        for (int fd = 3; fd < 1024; fd++)
-            close(fd);
+    int in = harness::open_file("/dev/null", false), err = harness::open_file(err_path);
+    pid_t pid = harness::start_child({in, out, err}, [&] {
         program_environment();
         std::vector<std::string> argv = {"permlist"};
         argv.insert(argv.end(), args.begin(), args.end());
         harness::exec_program(PERMLIST_BIN, argv);
-        _exit(126);
-    }
+    });
+    close(in);
+    close(err);
     return pid;
 }
 
@@ -505,10 +506,10 @@ TEST(Permlist, FailedWritesAreReported)
         SCOPED_TRACE(n);
         auto full = permlist_to("/dev/full", {"-n", n});
         EXPECT_EQ(full.err, std::string("permlist: write error: ") + strerror(ENOSPC) + "\n");
-        EXPECT_TRUE(exited(full, 1)) << full.status;
+        EXPECT_TRUE(exited(full, 1));
         auto closed = permlist_to(nullptr, {"-n", n}, true);
         EXPECT_EQ(closed.err, std::string("permlist: write error: ") + strerror(EBADF) + "\n");
-        EXPECT_TRUE(exited(closed, 1)) << closed.status;
+        EXPECT_TRUE(exited(closed, 1));
     }
 }
 
@@ -516,7 +517,7 @@ TEST(Permlist, BrokenPipe)
 {
     // With SIGPIPE at its default, the program ends quietly as `head` expects.
     auto quiet = permlist({"-n", "12"}, 2);
-    EXPECT_TRUE(killed(quiet, SIGPIPE)) << quiet.status;
+    EXPECT_TRUE(killed(quiet, SIGPIPE));
     EXPECT_EQ(quiet.err, "");
 
     // With SIGPIPE ignored, the failed write is reported at once.
@@ -531,7 +532,7 @@ TEST(Permlist, BrokenPipe)
         5);
     clock_gettime(CLOCK_MONOTONIC, &end);
     EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
-    EXPECT_TRUE(exited(r, 1)) << r.status;
+    EXPECT_TRUE(exited(r, 1));
     EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, 1.0);
 }
 
@@ -638,9 +639,9 @@ TEST(Permlist, StopsAndContinuesMidWriteLoseNothing)
         r.err = harness::read_file(dir + "/err", FEW_LINES);
         harness::remove_dir(dir);
         EXPECT_EQ(rounds, 4u);
-        EXPECT_TRUE(out == want) << first_difference(out, want);
+        EXPECT_TRUE(same_output(out, want));
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(exited(r, 0)) << r.status;
+        EXPECT_TRUE(exited(r, 0));
     }
 }
 #endif
@@ -656,8 +657,8 @@ TEST(Permlist, SmallStackDoesNotMatter)
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 12), "0: 0 1 2 3 4");
     std::string want = expected(8);
     auto whole = permlist({"-n", "8"}, SIZE_MAX, want.size(), small_stack);
-    EXPECT_TRUE(whole.out == want);
-    EXPECT_TRUE(exited(whole, 0)) << whole.status;
+    EXPECT_TRUE(same_output(whole.out, want));
+    EXPECT_TRUE(exited(whole, 0));
 }
 
 // ---- Random command lines ---------------------------------------------
@@ -668,6 +669,7 @@ struct Verdict {
     bool ok;
     std::string diagnostic; // when not ok
     long long n;            // when ok
+    bool from_getopt;       // the diagnostic is the option parser's, worded as glibc's is
 };
 
 Verdict judge(const std::vector<std::string> &args)
@@ -679,25 +681,26 @@ Verdict judge(const std::vector<std::string> &args)
             break;
         for (size_t j = 1; j < a.size(); j++) {
             if (a[j] != 'n')
-                return {false, std::string("permlist: invalid option -- '") + a[j] + "'\n", 0};
+                return {false, std::string("permlist: invalid option -- '") + a[j] + "'\n", 0, true};
             if (j + 1 < a.size())
                 value = a.substr(j + 1);
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                return {false, "permlist: option requires an argument -- 'n'\n", 0};
+                return {false, "permlist: option requires an argument -- 'n'\n", 0, true};
             break;
         }
     }
     if (!value)
-        return {true, "", 5};
+        return {true, "", 5, false};
     errno = 0;
     long long n = strtoll(value->c_str(), nullptr, 10);
     if (errno == ERANGE ? n > 0 : n > 10000)
-        return {false, "permlist: packet count out of range: " + *value + " (the largest is 10000)\n", 0};
+        return {false, "permlist: packet count out of range: " + *value + " (the largest is 10000)\n", 0, false};
     if (errno == ERANGE || n < INT_MIN)
-        return {false, "permlist: packet count out of range: " + *value + " (the smallest is -2147483648)\n", 0};
-    return {true, "", n};
+        return {false, "permlist: packet count out of range: " + *value + " (the smallest is -2147483648)\n", 0,
+                false};
+    return {true, "", n, false};
 }
 
 std::vector<std::string> random_args(std::mt19937 &rng)
@@ -762,13 +765,17 @@ TEST(PermlistCampaign, RandomCommandLines)
         auto r = permlist(args, 2);
         ASSERT_FALSE(r.timed_out);
         if (!v.ok) {
-            ASSERT_TRUE(exited(r, 1)) << r.status;
+            ASSERT_TRUE(exited(r, 1));
             ASSERT_EQ(r.out, "");
-            ASSERT_EQ(r.err, v.diagnostic);
+            if (v.from_getopt && !GETOPT_WORDING_KNOWN) {
+                ASSERT_NE(r.err, "");
+            } else {
+                ASSERT_EQ(r.err, v.diagnostic);
+            }
             refused++;
             continue;
         }
-        ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << r.status;
+        ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
         std::string count = v.n > 0 ? factorial(static_cast<int>(v.n)) : "1";
         ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
         ASSERT_EQ(r.err, "");
@@ -807,7 +814,7 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
                 EXPECT_EQ(r.err, std::string("permlist: ") + strerror(ENOMEM) + "\n");
                 reports++;
             } else {
-                EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << r.status;
+                EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
                 EXPECT_EQ(r.out, header(n) + first_order(n));
                 works++;
             }
