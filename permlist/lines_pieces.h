@@ -27,6 +27,13 @@ constexpr int FROM_HEAD = -1;
 // How many registers hold the pieces: PIECES, or one, unused, for FROM_HEAD.
 template <int PIECES> constexpr int HELD = PIECES > 0 ? PIECES : 1;
 
+// The indices of the pieces held, none for FROM_HEAD. The loops load and
+// store the held pieces by these constant indices, in fold expressions,
+// rather than in loops over the array: clang leaves an array that a loop
+// indexes on the stack, and then loads every held piece from there again for
+// every line, which cost its short lines up to half their speed.
+template <int PIECES> using Held = std::make_index_sequence<(PIECES > 0 ? PIECES : 0)>;
+
 typedef void (*GroupWriter)(Output &, const Lines &, const Group &);
 
 template <template <int, int> class Loop, size_t... PIECES>
