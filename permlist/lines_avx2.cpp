@@ -101,6 +101,12 @@ void write_group(Output &out, const Lines &lines, const Group &g)
     pieces::write_group<Loop, HELD_MAX>(out, lines, g, (lines.line_len - mask_window(lines) + 31) / 32);
 }
 
+// The head in 32-byte pieces, then one 32-byte store.
+unsigned line_cost(const Lines &lines)
+{
+    return pieces::line_cost((lines.line_len - mask_window(lines) + 31) / 32, 32, 1, 32, 0);
+}
+
 bool supported()
 {
     return __builtin_cpu_supports("avx2");
@@ -108,10 +114,10 @@ bool supported()
 
 } // namespace
 
-const LineVersion AVX2_LINES = {AVX2_LINES_NAME, supported, &SHUFFLE_FORM, write_group};
+const LineVersion AVX2_LINES = {AVX2_LINES_NAME, supported, &SHUFFLE_FORM, write_group, line_cost};
 
 #else
 
-const LineVersion AVX2_LINES = {AVX2_LINES_NAME, not_in_this_build, nullptr, nullptr};
+const LineVersion AVX2_LINES = {AVX2_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
 
 #endif

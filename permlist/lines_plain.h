@@ -147,6 +147,14 @@ template <int HALVES, int PIECES> struct Loop {
     }
 };
 
+// The stores of the 16-byte loop that shuffles, and a load for each text or
+// pair: three, or five for each of two halves.
+unsigned line_cost(const Lines &lines)
+{
+    const size_t halves = static_cast<size_t>(lines.halves), end = 16 * halves;
+    return pieces::line_cost((lines.line_len - end + 15) / 16, 16, halves, 16, halves == 1 ? 3 : 2 * TAIL);
+}
+
 [[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
 {
     pieces::write_group<Loop, HELD_MAX>(out, lines, g, (lines.line_len - 16 + 15) / 16);
