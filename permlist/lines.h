@@ -82,12 +82,15 @@ struct TailForm {
 
 // One version of the loop that writes all the lines of a group, for the
 // processors that `supported` accepts. A version that this build does not
-// carry has no write_group, and its `supported` says no.
+// carry has no write_group, and its `supported` says no. line_cost is what
+// one line costs the version to store (lines_pieces.h): the program takes
+// the cheapest version that the processor runs.
 struct LineVersion {
     const char *name;
     bool (*supported)();
     const TailForm *form;
     void (*write_group)(Output &out, const Lines &lines, const Group &g);
+    unsigned (*line_cost)(const Lines &lines);
 };
 
 // Which builds carry a family of versions (versions.def): x86 is 64- and

@@ -38,16 +38,28 @@ namespace lines16
 {
 
 template <class Ops> struct Loops {
+    typedef typename Ops::V V;
+    template <size_t... I>
+    [[gnu::always_inline, LINES16_TARGET]] static inline void
+    load_held([[maybe_unused]] V *held, const char *head, std::index_sequence<I...>)
+    {
+        ((held[I] = Ops::load(head + 16 * I)), ...);
+    }
+    template <size_t... I>
+    [[gnu::always_inline, LINES16_TARGET]] static inline void
+    store_held([[maybe_unused]] char *p, [[maybe_unused]] const V *held, std::index_sequence<I...>)
+    {
+        (Ops::store(p + 16 * I, held[I]), ...);
+    }
+
     template <int HALVES, int PIECES> struct Loop {
         [[LINES16_TARGET]] static void write(Output &out, const Lines &lines, const Group &g)
         {
-            typedef typename Ops::V V;
             constexpr size_t END = 16 * HALVES;
             const size_t line_len = lines.line_len, last = line_len - END;
             const char *const head = g.head;
             V held[pieces::HELD<PIECES>];
-            for (int i = 0; i < pieces::HELD<PIECES>; i++)
-                held[i] = Ops::load(head + 16 * i);
+            load_held(held, head, pieces::Held<PIECES>());
             const V end0 = Ops::load(head + last), end1 = Ops::load(head + line_len - 16);
             const V source0 = Ops::load(g.tail), source1 = Ops::load(g.tail + 16);
             // The masks cover the line's last mask_window bytes: the last 16
@@ -71,8 +83,7 @@ template <class Ops> struct Loops {
                         for (; at < last; at += 16)
                             Ops::store(p + at, Ops::load(head + at));
                     }
-                    for (int i = 0; i < PIECES; i++)
-                        Ops::store(p + 16 * i, held[i]);
+                    store_held(p, held, pieces::Held<PIECES>());
                     if (HALVES == 1) {
                         Ops::store(p + last, Ops::either(end0, Ops::shuffle(source0, Ops::load(m))));
                     } else {
@@ -95,6 +106,13 @@ template <class Ops> static void write_group(Output &out, const Lines &lines, co
 {
     pieces::write_group<Loops<Ops>::template Loop, Ops::HELD_MAX>(out, lines, g,
                                                                   (lines.line_len - 16 + 15) / 16);
+}
+
+// The head in 16-byte pieces, then one 16-byte store a half.
+static unsigned line_cost(const Lines &lines)
+{
+    const size_t end = 16 * static_cast<size_t>(lines.halves);
+    return pieces::line_cost((lines.line_len - end + 15) / 16, 16, static_cast<size_t>(lines.halves), 16, 0);
 }
 
 } // namespace lines16

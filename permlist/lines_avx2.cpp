@@ -44,14 +44,27 @@ constexpr int HELD_MAX = 8;
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(p)));
 }
 
+template <size_t... I>
+[[gnu::always_inline, gnu::target("avx2")]] inline void load_held([[maybe_unused]] __m256i *held,
+                                                                  const char *head, std::index_sequence<I...>)
+{
+    ((held[I] = load32(head + 32 * I)), ...);
+}
+
+template <size_t... I>
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+store_held([[maybe_unused]] char *p, [[maybe_unused]] const __m256i *held, std::index_sequence<I...>)
+{
+    (store32(p + 32 * I, held[I]), ...);
+}
+
 template <int HALVES, int PIECES> struct Loop {
     [[gnu::target("avx2")]] static void write(Output &out, const Lines &lines, const Group &g)
     {
         const size_t line_len = lines.line_len, last = line_len - mask_window(lines);
         const char *const head = g.head;
         __m256i held[pieces::HELD<PIECES>];
-        for (int i = 0; i < pieces::HELD<PIECES>; i++)
-            held[i] = load32(head + 32 * i);
+        load_held(held, head, pieces::Held<PIECES>());
         const __m256i last_bytes = load32(head + last);
         const __m256i source0 = both_halves(g.tail), source1 = both_halves(g.tail + 16);
         const __m256i *m = reinterpret_cast<const __m256i *>(g.table);
@@ -72,8 +85,7 @@ template <int HALVES, int PIECES> struct Loop {
                     for (; at < last; at += 32)
                         store32(p + at, load32(head + at));
                 }
-                for (int i = 0; i < PIECES; i++)
-                    store32(p + 32 * i, held[i]);
+                store_held(p, held, pieces::Held<PIECES>());
                 __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
                 if (HALVES == 2)
                     end = _mm256_or_si256(end, _mm256_shuffle_epi8(source1, load32(m + 1)));
@@ -89,6 +101,12 @@ void write_group(Output &out, const Lines &lines, const Group &g)
     pieces::write_group<Loop, HELD_MAX>(out, lines, g, (lines.line_len - mask_window(lines) + 31) / 32);
 }
 
+// The head in 32-byte pieces, then one 32-byte store.
+unsigned line_cost(const Lines &lines)
+{
+    return pieces::line_cost((lines.line_len - mask_window(lines) + 31) / 32, 32, 1, 32, 0);
+}
+
 bool supported()
 {
     return __builtin_cpu_supports("avx2");
@@ -96,10 +114,10 @@ bool supported()
 
 } // namespace
 
-const LineVersion AVX2_LINES = {AVX2_LINES_NAME, supported, &SHUFFLE_FORM, write_group};
+const LineVersion AVX2_LINES = {AVX2_LINES_NAME, supported, &SHUFFLE_FORM, write_group, line_cost};
 
 #else
 
-const LineVersion AVX2_LINES = {AVX2_LINES_NAME, not_in_this_build, nullptr, nullptr};
+const LineVersion AVX2_LINES = {AVX2_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
 
 #endif

@@ -45,10 +45,11 @@ bool supported()
 
 } // namespace
 
-const LineVersion NEON_LINES = {NEON_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>};
+const LineVersion NEON_LINES = {NEON_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>,
+                                 lines16::line_cost};
 
 #else
 
-const LineVersion NEON_LINES = {NEON_LINES_NAME, not_in_this_build, nullptr, nullptr};
+const LineVersion NEON_LINES = {NEON_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
 
 #endif

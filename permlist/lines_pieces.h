@@ -27,6 +27,13 @@ constexpr int FROM_HEAD = -1;
 // How many registers hold the pieces: PIECES, or one, unused, for FROM_HEAD.
 template <int PIECES> constexpr int HELD = PIECES > 0 ? PIECES : 1;
 
+// The indices of the pieces held, none for FROM_HEAD. The loops load and
+// store the held pieces by these constant indices, in fold expressions,
+// rather than in loops over the array: clang leaves an array that a loop
+// indexes on the stack, and then loads every held piece from there again for
+// every line, which cost its short lines up to half their speed.
+template <int PIECES> using Held = std::make_index_sequence<(PIECES > 0 ? PIECES : 0)>;
+
 typedef void (*GroupWriter)(Output &, const Lines &, const Group &);
 
 template <template <int, int> class Loop, size_t... PIECES>
@@ -47,6 +54,29 @@ static void write_group(Output &out, const Lines &lines, const Group &g, size_t 
         Loop<1, FROM_HEAD>::write(out, lines, g);
     else
         held[count](out, lines, g);
+}
+
+// What one line costs a loop, in half units of 16 bytes: a store costs the
+// processor its bytes on the way from the store queue to the cache, a unit
+// for each 16, and half a unit for the store itself, its address and its
+// place in the queue; a load of a text, as the loop without shuffles makes,
+// half a unit too. A line's head goes in `count` pieces of `piece` bytes,
+// its end in `end_stores` stores of `end_width`.
+//
+// A line of 32k + j bytes, j from 1 to 16, takes the AVX2 loop k + 1 stores
+// of 32 bytes, 2k + 2 units and (k + 1) / 2 more, and the 16-byte loop 2k + 1
+// stores of 16, 2k + 1 units and (2k + 1) / 2 more: the 16-byte loop is the
+// cheaper at k = 1, lines of 33 to 48 bytes (-n 13 to 18), where the AVX2
+// loop's two stores overlap by 16 bytes or more; the two cost the same at
+// k = 2, and from there on the AVX2 loop, with half as many stores, is the
+// cheaper. Where j is from 17 to 32, and in lines of up to 32 bytes, both
+// store the same bytes and the AVX2 loop has fewer stores. The loop without
+// shuffles stores as the 16-byte loop does and loads its texts besides, so
+// it is never the cheaper of the two.
+static unsigned line_cost(size_t count, size_t piece, size_t end_stores, size_t end_width, size_t loads)
+{
+    size_t bytes = count * piece + end_stores * end_width;
+    return static_cast<unsigned>(bytes / 8 + count + end_stores + loads);
 }
 
 } // namespace pieces

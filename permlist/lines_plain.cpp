@@ -94,4 +94,5 @@ static bool supported()
     return true;
 }
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group};
+const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group,
+                                 plain::line_cost};

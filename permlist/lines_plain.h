@@ -76,6 +76,20 @@ constexpr int HELD_MAX = 4;
 #else
 #define PLAIN_INLINING
 #endif
+template <size_t... I>
+[[gnu::always_inline]] inline void load_held([[maybe_unused]] V *held, [[maybe_unused]] const char *head,
+                                             std::index_sequence<I...>)
+{
+    (load(held[I], head + 16 * I), ...);
+}
+
+template <size_t... I>
+[[gnu::always_inline]] inline void store_held([[maybe_unused]] char *p, [[maybe_unused]] const V *held,
+                                              std::index_sequence<I...>)
+{
+    (store(p + 16 * I, held[I]), ...);
+}
+
 template <int HALVES, int PIECES> struct Loop {
     [[PLAIN_INLINING, PLAIN_TARGET]] static void write(Output &out, const Lines &lines, const Group &g)
     {
@@ -84,8 +98,7 @@ template <int HALVES, int PIECES> struct Loop {
         const char *const head = g.head;
         const unsigned char *const staging = g.tail;
         V held[pieces::HELD<PIECES>];
-        for (int i = 0; i < pieces::HELD<PIECES>; i++)
-            load(held[i], head + 16 * i);
+        load_held(held, head, pieces::Held<PIECES>());
         V end0, end1;
         load(end0, head + last);
         load(end1, head + line_len - 16);
@@ -106,8 +119,7 @@ template <int HALVES, int PIECES> struct Loop {
                         store(p + at, a);
                     }
                 }
-                for (int i = 0; i < PIECES; i++)
-                    store(p + 16 * i, held[i]);
+                store_held(p, held, pieces::Held<PIECES>());
                 // All the places in one load: the loads of the texts are what
                 // limits this loop. Three of 16 bits, or five of 8.
                 constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
@@ -134,6 +146,14 @@ template <int HALVES, int PIECES> struct Loop {
         }
     }
 };
+
+// The stores of the 16-byte loop that shuffles, and a load for each text or
+// pair: three, or five for each of two halves.
+unsigned line_cost(const Lines &lines)
+{
+    const size_t halves = static_cast<size_t>(lines.halves), end = 16 * halves;
+    return pieces::line_cost((lines.line_len - end + 15) / 16, 16, halves, 16, halves == 1 ? 3 : 2 * TAIL);
+}
 
 [[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
 {

@@ -16,10 +16,11 @@ static bool supported()
     return __builtin_cpu_supports("sse2");
 }
 
-const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group};
+const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group,
+                                      plain::line_cost};
 
 #else
 
-const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, not_in_this_build, nullptr, nullptr};
+const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
 
 #endif

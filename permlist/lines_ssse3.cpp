@@ -48,10 +48,11 @@ bool supported()
 
 } // namespace
 
-const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>};
+const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>,
+                                 lines16::line_cost};
 
 #else
 
-const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, not_in_this_build, nullptr, nullptr};
+const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
 
 #endif

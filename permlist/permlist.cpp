@@ -420,16 +420,19 @@ static const LineVersion *const VERSIONS[] = {
 #undef LINE_VERSION
 };
 
-// Picks the version of the line loop: the best one that the build carries
-// and the processor runs, or the one that the environment variable
-// PERMLIST_SIMD names (unset or empty: the best). A name that this build
-// does not carry, or one that this processor cannot run, or any other value,
-// ends the program before it writes anything, saying which.
-static const LineVersion &choose_lines()
+// Picks the version of the line loop for lines of this shape: the cheapest
+// (LineVersion::line_cost) of those that the build carries and the processor
+// runs, the first of them where they cost the same; or the one that the
+// environment variable PERMLIST_SIMD names (unset or empty: the cheapest). A
+// name that this build does not carry, or one that this processor cannot
+// run, or any other value, ends the program before it writes anything,
+// saying which.
+static const LineVersion &choose_lines(const Lines &lines)
 {
     const char *forced = getenv("PERMLIST_SIMD");
     bool forcing = forced != nullptr && *forced != '\0';
     bool known = false, carried = false;
+    const LineVersion *best = nullptr;
     for (const LineVersion *v : VERSIONS) {
         if (forcing && strcmp(v->name, forced) != 0)
             continue;
@@ -437,9 +440,15 @@ static const LineVersion &choose_lines()
         if (v->write_group == nullptr)
             continue;
         carried = true;
-        if (v->supported())
+        if (!v->supported())
+            continue;
+        if (forcing)
             return *v;
+        if (best == nullptr || v->line_cost(lines) < best->line_cost(lines))
+            best = v;
     }
+    if (best != nullptr)
+        return *best;
     if (!forcing)
         return PLAIN_LINES;
     if (carried)
@@ -468,9 +477,9 @@ static void widen_pipe()
 // of memory is reported on an empty output.
 
 // Lays out the lines of n packets: the arrangements of the tail, the
-// packets' texts, the line length and, from six packets on, the chosen
-// version's tables. Returns the order array, holding 0 .. n-1.
-static int *lay_out(Layout &lay, int n, const LineVersion &version)
+// packets' texts and the shape of the lines. Returns the order array,
+// holding 0 .. n-1.
+static int *lay_out(Layout &lay, int n)
 {
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     lay.n = n;
@@ -490,14 +499,18 @@ static int *lay_out(Layout &lay, int n, const LineVersion &version)
         widest = t.len;
     }
     lay.lines.halves = widest <= 3 ? 1 : 2;
-    if (n > TAIL) {
-        const TailForm &form = *version.form;
-        lay.table_bytes = form.entry_bytes(lay.lines) * static_cast<size_t>(lay.lines.orders);
-        size_t patterns = build_tables(lay, form, widest, nullptr);
-        lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
-        build_tables(lay, form, widest, lay.tables);
-    }
     return order;
+}
+
+// Builds the chosen version's tables, for the groups of six packets on.
+static void set_up_tables(Layout &lay, const LineVersion &version)
+{
+    const TailForm &form = *version.form;
+    const size_t widest = lay.texts[lay.n - 1].len;
+    lay.table_bytes = form.entry_bytes(lay.lines) * static_cast<size_t>(lay.lines.orders);
+    size_t patterns = build_tables(lay, form, widest, nullptr);
+    lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
+    build_tables(lay, form, widest, lay.tables);
 }
 
 // Sets up the two groups of the enumeration, from six packets on: each head
@@ -573,14 +586,16 @@ int main(int argc, char **argv)
     if (argc > 0 && argv[0] != nullptr)
         progname = argv[0];
     processArgs(argc, argv);
-    const LineVersion &version = choose_lines();
     const int n = NUM_PACKETS;
 
     Layout lay = {};
-    int *order = lay_out(lay, n, version);
+    int *order = lay_out(lay, n);
+    const LineVersion &version = choose_lines(lay.lines);
     GroupState groups[2] = {};
-    if (n > TAIL)
+    if (n > TAIL) {
+        set_up_tables(lay, version);
         set_up_groups(lay, version, groups);
+    }
     Output out = set_up_output(lay);
     put_header(out, n);
 
