@@ -5,6 +5,7 @@
 //     struct Ops {
 //         typedef ... V;                              // 16 bytes
 //         static constexpr int HELD_MAX = ...;        // the most pieces held
+//         static constexpr bool LIBRARY_COPIES = ...; // long heads by memcpy
 //         static V load(const void *p);
 //         static void store(void *p, V v);
 //         static V shuffle(V source, V mask);         // 0x80 gives zero
@@ -21,8 +22,8 @@
 // five texts while each has at most three bytes. Longer texts take up to 25
 // bytes, so the line then ends in 32 bytes, two vectors, each OR'ed with a
 // shuffle of each half of the source. Heads of up to HELD_MAX pieces stay in
-// registers for the whole group; longer ones are copied from the head
-// (lines_pieces.h).
+// registers for the whole group; longer ones are copied from the head, and
+// where LIBRARY_COPIES, the longest with memcpy (lines_pieces.h).
 //
 // Every store of a line stops at the line's end, the last one ending exactly
 // there and covering whatever the pieces left: lines written with stores
@@ -71,7 +72,9 @@ template <class Ops> struct Loops {
                 char *p = out.pos;
 #pragma GCC unroll 4
                 for (int stop = j + fit; j < stop; j++, m += 32 * HALVES, p += line_len) {
-                    if (PIECES == pieces::FROM_HEAD) {
+                    if (PIECES == pieces::BY_LIBRARY) {
+                        memcpy(p, head, last);
+                    } else if (PIECES == pieces::FROM_HEAD) {
                         // Two pieces a step: one a step leaves the stores
                         // waiting on the loop's own bookkeeping.
                         size_t at = 0;
@@ -104,8 +107,9 @@ template <class Ops> struct Loops {
 // Writes all the lines of a group, by the loop made for their layout.
 template <class Ops> static void write_group(Output &out, const Lines &lines, const Group &g)
 {
-    pieces::write_group<Loops<Ops>::template Loop, Ops::HELD_MAX>(out, lines, g,
-                                                                  (lines.line_len - 16 + 15) / 16);
+    const size_t head_bytes = lines.line_len - 16 * static_cast<size_t>(lines.halves);
+    pieces::write_group<Loops<Ops>::template Loop, Ops::HELD_MAX, Ops::LIBRARY_COPIES>(out, lines, g, (lines.line_len - 16 + 15) / 16,
+                                                                        head_bytes);
 }
 
 // The head in 16-byte pieces, then one 16-byte store a half.

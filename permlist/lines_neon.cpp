@@ -20,6 +20,9 @@ struct Ops {
     // in them. More than sixteen, clang turns their stores into a call of
     // memcpy from a copy on the stack.
     static constexpr int HELD_MAX = 16;
+    // The loop's own copy: the library's has been measured on no ARM
+    // processor here (lines_pieces.h).
+    static constexpr bool LIBRARY_COPIES = false;
     static V load(const void *p)
     {
         return vld1q_u8(static_cast<const uint8_t *>(p));

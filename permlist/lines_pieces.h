@@ -6,9 +6,10 @@
 // tail texts. Each loop is a template Loop<HALVES, PIECES>, with a static
 // function `write` of write_group's form. PIECES is how many head pieces it
 // loads once and holds in registers for the whole group, or FROM_HEAD: it
-// copies them from the head for every line. A version holds at most
-// HELD_MAX pieces, with its reason beside it. Lines with two halves have
-// texts of four bytes or more, and so some 300 bytes: those always copy.
+// copies them from the head for every line, or BY_LIBRARY: it copies the
+// head with the C library's memcpy. A version holds at most HELD_MAX
+// pieces, with its reason beside it. Lines with two halves have texts of
+// four bytes or more, and so some 300 bytes: those always copy.
 //
 // Everything here is static, so that each file that includes it has its own
 // copy, built for its own processors.
@@ -17,17 +18,36 @@
 #include "lines.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace pieces
 {
 
 constexpr int FROM_HEAD = -1;
+constexpr int BY_LIBRARY = -2;
 
-// How many registers hold the pieces: PIECES, or one, unused, for FROM_HEAD.
+// The SSSE3 loop copies a head of LIBRARY_COPY_MIN bytes or more with
+// memcpy. The C library picks its copy for the processor it runs on, and
+// where that has moves wider than 16 bytes it makes them: on x86-64 with
+// AVX2, 32-byte moves or rep movsb, which took its lines of 300 bytes and
+// more from 17 or 18 GB/s to 21 to 31. Below some 256 bytes the
+// call and the library's choice of path cost more than they save. 32-bit
+// x86 measured slower through the library up to some 1000 bytes a head, and
+// faster from there on. Where the library has no wider moves it moves 16
+// bytes a store as the loops do, and the call is small beside a long copy.
+// The AVX2 loop's own 32-byte copy measured faster than the library's.
+#if defined(__i386__)
+constexpr size_t LIBRARY_COPY_MIN = 1024;
+#else
+constexpr size_t LIBRARY_COPY_MIN = 256;
+#endif
+
+// How many registers hold the pieces: PIECES, or one, unused, for those
+// that copy.
 template <int PIECES> constexpr int HELD = PIECES > 0 ? PIECES : 1;
 
-// The indices of the pieces held, none for FROM_HEAD. The loops load and
+// The indices of the pieces held, none for those that copy. The loops load and
 // store the held pieces by these constant indices, in fold expressions,
 // rather than in loops over the array: clang leaves an array that a loop
 // indexes on the stack, and then loads every held piece from there again for
@@ -36,6 +56,15 @@ template <int PIECES> using Held = std::make_index_sequence<(PIECES > 0 ? PIECES
 
 typedef void (*GroupWriter)(Output &, const Lines &, const Group &);
 
+// The loops that copy through the library stay functions of their own: made
+// part of the dispatch, they left GCC's other loops there up to half as
+// fast. A call of memcpy a line costs more than one call a group.
+template <template <int, int> class Loop, int HALVES>
+[[gnu::noinline]] static void write_by_library(Output &out, const Lines &lines, const Group &g)
+{
+    Loop<HALVES, BY_LIBRARY>::write(out, lines, g);
+}
+
 template <template <int, int> class Loop, size_t... PIECES>
 static constexpr std::array<GroupWriter, sizeof...(PIECES)> held_loops(std::index_sequence<PIECES...>)
 {
@@ -43,11 +72,22 @@ static constexpr std::array<GroupWriter, sizeof...(PIECES)> held_loops(std::inde
 }
 
 // Writes all the lines of a group by the loop made for their layout: the
-// head's `count` pieces held while there are at most HELD_MAX, else copied.
-template <template <int, int> class Loop, int HELD_MAX>
-static void write_group(Output &out, const Lines &lines, const Group &g, size_t count)
+// head's `count` pieces held while there are at most HELD_MAX, else copied;
+// where the version copies by the LIBRARY, heads of head_bytes from
+// LIBRARY_COPY_MIN on with memcpy.
+template <template <int, int> class Loop, int HELD_MAX, bool LIBRARY>
+static void write_group(Output &out, const Lines &lines, const Group &g, size_t count, size_t head_bytes)
 {
     static constexpr auto held = held_loops<Loop>(std::make_index_sequence<HELD_MAX + 1>());
+    if constexpr (LIBRARY) {
+        if (head_bytes >= LIBRARY_COPY_MIN) {
+            if (lines.halves == 2)
+                write_by_library<Loop, 2>(out, lines, g);
+            else
+                write_by_library<Loop, 1>(out, lines, g);
+            return;
+        }
+    }
     if (lines.halves == 2)
         Loop<2, FROM_HEAD>::write(out, lines, g);
     else if (count > static_cast<size_t>(HELD_MAX))

@@ -23,6 +23,9 @@ struct Ops {
     // the stack, which costs lines of 150 to 200 bytes up to half their
     // speed; longer heads are copied from the head instead.
     static constexpr int HELD_MAX = 8;
+    // The library's copy makes the wider moves of the processors that have
+    // them, which this loop cannot (lines_pieces.h).
+    static constexpr bool LIBRARY_COPIES = true;
     [[gnu::target("ssse3")]] static V load(const void *p)
     {
         return _mm_loadu_si128(static_cast<const __m128i *>(p));
