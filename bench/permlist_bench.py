@@ -58,8 +58,8 @@ sampled, in turn with the store limit. Every count that misses a goal is
 then measured again with --recheck rounds (default 5; 0: none, the
 default with --quick), and those figures stand. Then a table by stretch of counts (median, worst, goal met)
 and every count's ratios. --runs and --sample apply; at their defaults for
-the sweep (one sample of 0.4 s) it takes about 3.3 s per count for each
-build with three versions: about 50 minutes a build, and more for the
+the sweep (one sample of 0.4 s) it takes about 6 s per count for each
+build with three versions: some 80 minutes a build, and more for the
 rechecks. --quick sweeps 16 counts instead (the ends of each stretch and
 one inside the long ones): about a minute a build.
 
@@ -358,7 +358,9 @@ def misses(b, figure):
 def sweep(builds):
     counts = QUICK_COUNTS if args.quick else sorted(set(
         list(range(11, 131)) + list(range(131, 10001, 13)) + [999, 1000, 1001, 9999, 10000]))
-    per_count = sum((2 + len(b.versions)) * runs * (sample + 0.25) for b in builds)
+    # Each sample costs some 0.75 s besides its own length: the program's
+    # start, the time it is given to settle, and its end.
+    per_count = sum((2 + len(b.versions)) * runs * (sample + 0.75) for b in builds)
     say(f"{len(counts)} counts; in each build the store limit, {AUTO} and "
         + "; ".join(f"{b.label}: {', '.join(b.versions)}" for b in builds)
         + f"; {plural(runs, 'round')} of {sample:g} s: about {per_count * len(counts) / 60:.0f} min, and more for "
