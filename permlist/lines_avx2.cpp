@@ -7,7 +7,11 @@
 // 16-byte half of the source is copied into both halves of a register and
 // shuffled with a mask of its own. Heads of up to HELD_MAX pieces, lines of
 // up to 288 bytes (-n 98), stay in registers for the whole group; longer
-// ones are copied from the head (lines_pieces.h).
+// ones are copied from the head (lines_pieces.h), in stores aligned to 32
+// bytes: a 32-byte store that falls across two 64-byte cache lines costs the
+// processor two, and half of those at an unaligned address do. Aligned, the
+// copy took lines of 300 to 14000 bytes (-n 101 to 3000) from 0.94 to 1.24
+// times the store limit to 0.82 to 1.08, in all three builds.
 //
 // Only the functions marked with the target attribute use AVX2, so that no
 // code shared with the other versions can come to need it.
@@ -19,6 +23,7 @@
 #include "lines_masks.h"
 #include "lines_pieces.h"
 
+#include <cstdint>
 #include <immintrin.h>
 
 namespace
@@ -32,6 +37,11 @@ constexpr int HELD_MAX = 8;
 [[gnu::target("avx2")]] inline void store32(char *p, __m256i v)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+
+[[gnu::target("avx2")]] inline void store32a(char *p, __m256i v)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i *>(p), v);
 }
 
 [[gnu::target("avx2")]] inline __m256i load32(const void *p)
@@ -66,6 +76,9 @@ template <int HALVES, int PIECES> struct Loop {
         __m256i held[pieces::HELD<PIECES>];
         load_held(held, head, pieces::Held<PIECES>());
         const __m256i last_bytes = load32(head + last);
+        // A copied head begins and ends with a piece stored where it falls,
+        // the same two pieces in every line; they stay in registers.
+        const __m256i first = load32(head), before_end = load32(head + last - 32);
         const __m256i source0 = both_halves(g.tail), source1 = both_halves(g.tail + 16);
         const __m256i *m = reinterpret_cast<const __m256i *>(g.table);
         for (int j = 0; j < lines.orders;) {
@@ -74,16 +87,20 @@ template <int HALVES, int PIECES> struct Loop {
 #pragma GCC unroll 4
             for (int stop = j + fit; j < stop; j++, m += HALVES, p += line_len) {
                 if (PIECES == pieces::FROM_HEAD) {
-                    // Two pieces a step: one a step leaves the stores waiting
-                    // on the loop's own bookkeeping.
-                    size_t at = 0;
+                    // The first piece where it falls, then aligned stores
+                    // from the next 32-byte boundary on, two a step, then the
+                    // last piece where it falls, ending where the line's end
+                    // begins.
+                    store32(p, first);
+                    size_t at = 32 - (reinterpret_cast<uintptr_t>(p) & 31);
                     for (; at + 64 <= last; at += 64) {
                         __m256i a = load32(head + at), b = load32(head + at + 32);
-                        store32(p + at, a);
-                        store32(p + at + 32, b);
+                        store32a(p + at, a);
+                        store32a(p + at + 32, b);
                     }
-                    for (; at < last; at += 32)
-                        store32(p + at, load32(head + at));
+                    if (at + 32 <= last)
+                        store32a(p + at, load32(head + at));
+                    store32(p + last - 32, before_end);
                 }
                 store_held(p, held, pieces::Held<PIECES>());
                 __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
