@@ -77,8 +77,10 @@ template <int HALVES, int PIECES> struct Loop {
         load_held(held, head, pieces::Held<PIECES>());
         const __m256i last_bytes = load32(head + last);
         // A copied head begins and ends with a piece stored where it falls,
-        // the same two pieces in every line; they stay in registers.
-        const __m256i first = load32(head), before_end = load32(head + last - 32);
+        // the same two pieces in every line; they stay in registers. Only a
+        // copied head is sure to be 32 bytes long.
+        const size_t last_piece = PIECES == pieces::FROM_HEAD ? last - 32 : 0;
+        const __m256i first = load32(head), before_end = load32(head + last_piece);
         const __m256i source0 = both_halves(g.tail), source1 = both_halves(g.tail + 16);
         const __m256i *m = reinterpret_cast<const __m256i *>(g.table);
         for (int j = 0; j < lines.orders;) {
@@ -100,7 +102,7 @@ template <int HALVES, int PIECES> struct Loop {
                     }
                     if (at + 32 <= last)
                         store32a(p + at, load32(head + at));
-                    store32(p + last - 32, before_end);
+                    store32(p + last_piece, before_end);
                 }
                 store_held(p, held, pieces::Held<PIECES>());
                 __m256i end = _mm256_or_si256(last_bytes, _mm256_shuffle_epi8(source0, load32(m)));
