@@ -62,17 +62,19 @@ typedef unsigned char UnalignedV __attribute__((vector_size(16), aligned(1), may
     *reinterpret_cast<UnalignedV *>(p) = v;
 }
 
-// 32-bit x86 has eight vector registers: four held pieces, the line's last
-// bytes, their sum with the texts and the text being loaded fill them, with
-// one to spare. 64-bit x86 has sixteen and 64-bit ARM 32: there eight held
-// pieces fit beside those four, as in the loops that shuffle, and lines of
-// 81 to 144 bytes, which four held pieces leave to copy, measured a third
-// faster held. Builds without vector registers hold their vectors in pairs
-// or fours of ordinary ones, and keep four.
+// 32-bit x86 has eight vector registers: five held pieces, the line's last
+// bytes, their sum with the texts and the text being loaded fill them. Lines
+// of 81 to 96 bytes (-n 29 to 34), which four held pieces left to copy,
+// measured 1.4 to 1.6 times faster with five. 64-bit x86 has sixteen and
+// 64-bit ARM 32: there eight held pieces fit beside the line's last bytes,
+// as in the loops that shuffle, and lines of 81 to 144 bytes measured a
+// third faster held. Builds without vector registers hold their vectors in
+// pairs or fours of ordinary ones, most of them on the stack whatever the
+// number, and take the same five.
 #if defined(__x86_64__) || defined(__aarch64__)
 constexpr int HELD_MAX = 8;
 #else
-constexpr int HELD_MAX = 4;
+constexpr int HELD_MAX = 5;
 #endif
 
 // Under clang each loop stays a function of its own: clang, inlining the
