@@ -86,6 +86,18 @@ constexpr int HELD_MAX = 5;
 #else
 #define PLAIN_INLINING
 #endif
+// Whether a copied head goes two pieces a step, as in the loops that
+// shuffle, or one. Two took GCC's 64-bit lines of 300 to 14000 bytes from
+// 1.7 to 1.9 times the store limit to 1.25 to 1.65; from clang they were up
+// to a tenth slower at 300 to 4000 bytes a line, and in 32-bit x86, whose
+// eight vector registers the lines of two halves already fill, up to a
+// tenth slower too.
+#if defined(__x86_64__) && !defined(__clang__)
+constexpr bool PAIRED_COPY = true;
+#else
+constexpr bool PAIRED_COPY = false;
+#endif
+
 template <size_t... I>
 [[gnu::always_inline]] inline void load_held([[maybe_unused]] V *held, [[maybe_unused]] const char *head,
                                              std::index_sequence<I...>)
@@ -119,11 +131,17 @@ template <int HALVES, int PIECES> struct Loop {
             char *p = out.pos;
             for (int stop = j + fit; j < stop; j++, place += PLACE_BYTES, p += line_len) {
                 if (PIECES == pieces::FROM_HEAD) {
-                    // One piece a step. Two a step, as the loops that
-                    // shuffle copy, measured no faster here: faster from
-                    // GCC, but up to a tenth slower from clang at 300 to
-                    // 4000 bytes a line.
-                    for (size_t at = 0; at < last; at += 16) {
+                    size_t at = 0;
+                    if constexpr (PAIRED_COPY) {
+                        for (; at + 32 <= last; at += 32) {
+                            V a, b;
+                            load(a, head + at);
+                            load(b, head + at + 16);
+                            store(p + at, a);
+                            store(p + at + 16, b);
+                        }
+                    }
+                    for (; at < last; at += 16) {
                         V a;
                         load(a, head + at);
                         store(p + at, a);
