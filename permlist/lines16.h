@@ -107,9 +107,8 @@ template <class Ops> struct Loops {
 // Writes all the lines of a group, by the loop made for their layout.
 template <class Ops> static void write_group(Output &out, const Lines &lines, const Group &g)
 {
-    const size_t head_bytes = lines.line_len - 16 * static_cast<size_t>(lines.halves);
-    pieces::write_group<Loops<Ops>::template Loop, Ops::HELD_MAX, Ops::LIBRARY_COPIES>(out, lines, g, (lines.line_len - 16 + 15) / 16,
-                                                                        head_bytes);
+    pieces::write_group<Loops<Ops>::template Loop, Ops::HELD_MAX, Ops::LIBRARY_COPIES>(out, lines, g,
+                                                                                        (lines.line_len - 16 + 15) / 16);
 }
 
 // The head in 16-byte pieces, then one 16-byte store a half.

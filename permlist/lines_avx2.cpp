@@ -117,7 +117,7 @@ template <int HALVES, int PIECES> struct Loop {
 
 void write_group(Output &out, const Lines &lines, const Group &g)
 {
-    pieces::write_group<Loop, HELD_MAX, false>(out, lines, g, (lines.line_len - mask_window(lines) + 31) / 32, 0);
+    pieces::write_group<Loop, HELD_MAX, false>(out, lines, g, (lines.line_len - mask_window(lines) + 31) / 32);
 }
 
 // The head in 32-byte pieces, then one 32-byte store.

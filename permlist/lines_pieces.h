@@ -73,14 +73,14 @@ static constexpr std::array<GroupWriter, sizeof...(PIECES)> held_loops(std::inde
 
 // Writes all the lines of a group by the loop made for their layout: the
 // head's `count` pieces held while there are at most HELD_MAX, else copied;
-// where the version copies by the LIBRARY, heads of head_bytes from
-// LIBRARY_COPY_MIN on with memcpy.
+// where the version copies by the LIBRARY, heads from LIBRARY_COPY_MIN bytes
+// on with memcpy.
 template <template <int, int> class Loop, int HELD_MAX, bool LIBRARY>
-static void write_group(Output &out, const Lines &lines, const Group &g, size_t count, size_t head_bytes)
+static void write_group(Output &out, const Lines &lines, const Group &g, size_t count)
 {
     static constexpr auto held = held_loops<Loop>(std::make_index_sequence<HELD_MAX + 1>());
     if constexpr (LIBRARY) {
-        if (head_bytes >= LIBRARY_COPY_MIN) {
+        if (lines.line_len - 16 * static_cast<size_t>(lines.halves) >= LIBRARY_COPY_MIN) {
             if (lines.halves == 2)
                 write_by_library<Loop, 2>(out, lines, g);
             else

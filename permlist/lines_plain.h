@@ -185,7 +185,7 @@ unsigned line_cost(const Lines &lines)
 
 [[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
 {
-    pieces::write_group<Loop, HELD_MAX, false>(out, lines, g, (lines.line_len - 16 + 15) / 16, 0);
+    pieces::write_group<Loop, HELD_MAX, false>(out, lines, g, (lines.line_len - 16 + 15) / 16);
 }
 
 } // namespace
