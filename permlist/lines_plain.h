@@ -87,11 +87,11 @@ constexpr int HELD_MAX = 5;
 #define PLAIN_INLINING
 #endif
 // Whether a copied head goes two pieces a step, as in the loops that
-// shuffle, or one. Two took GCC's 64-bit lines of 300 to 14000 bytes from
-// 1.7 to 1.9 times the store limit to 1.25 to 1.65; from clang they were up
-// to a tenth slower at 300 to 4000 bytes a line, and in 32-bit x86, whose
-// eight vector registers the lines of two halves already fill, up to a
-// tenth slower too.
+// shuffle, or one. Two took GCC's 64-bit lines of 300 to 14000 bytes (-n
+// 101 to 3000) from 1.7 to 1.95 times the store limit to 1.4 to 1.7; from
+// clang they were up to a tenth slower at 300 to 4000 bytes a line, and in
+// 32-bit x86 lines of two halves, which fill its eight vector registers
+// with their texts, up to a seventh slower.
 #if defined(__x86_64__) && !defined(__clang__)
 constexpr bool PAIRED_COPY = true;
 #else
