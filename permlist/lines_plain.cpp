@@ -48,12 +48,12 @@ static void write_entry(const Lines &lines, const unsigned char *a, const size_t
     const size_t slots[3] = {TAIL + TAIL * static_cast<size_t>(a[0]) + a[1],
                              TAIL + TAIL * static_cast<size_t>(a[2]) + a[3], a[4]};
     const size_t lengths[3] = {widths[a[0]] + widths[a[1]], widths[a[2]] + widths[a[3]], widths[a[4]]};
-    uint16_t places[3];
     for (int i = 0; i < 3; i++) {
-        places[i] = static_cast<uint16_t>(stage * slots[i] + win - at);
+        const size_t place = stage * slots[i] + win - at;
+        m[2 * i] = static_cast<unsigned char>(place & 0xff);
+        m[2 * i + 1] = static_cast<unsigned char>(place >> 8);
         at += lengths[i];
     }
-    memcpy(m, places, sizeof places);
 }
 
 // The first window, the slots, and room for a load that starts in the last.

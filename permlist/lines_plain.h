@@ -22,9 +22,10 @@
 // slot TAIL + TAIL * a + b. A slot is long enough that a load of the line's
 // last bytes around what it holds reaches nothing of the slots beside it.
 // Each line's table entry is eight bytes: while the texts fit one half,
-// three 16-bit places in the staging area, of the load for the line's first
-// two tail texts, of its next two, and of its last one; otherwise five 8-bit
-// places, one for each text. PLAIN_FORM (lines_plain.cpp) builds them.
+// three 16-bit places in the staging area, low byte first, of the load for
+// the line's first two tail texts, of its next two, and of its last one;
+// otherwise five 8-bit places, one for each text. PLAIN_FORM
+// (lines_plain.cpp) builds them.
 //
 // Everything here is in an unnamed namespace, so that each file that
 // includes it has its own copy, built for its own processors: a template
@@ -34,6 +35,7 @@
 #include "lines.h"
 #include "lines_pieces.h"
 
+#include <bit>
 #include <cstring>
 
 // The staging areas and places above.
@@ -155,6 +157,11 @@ template <int HALVES, int PIECES> struct Loop {
                 uint64_t places;
                 static_assert(sizeof places == PLACE_BYTES);
                 memcpy(&places, place, sizeof places);
+                // The places are taken from the low bits up, so the entry's
+                // first byte must be the lowest, whatever the processor's
+                // byte order.
+                if constexpr (std::endian::native == std::endian::big)
+                    places = __builtin_bswap64(places);
                 V a = end0, b = end1;
                 for (int t = 0; t < LOADS; t++, places >>= BITS) {
                     const unsigned char *text = staging + (places & ((1u << BITS) - 1));
