@@ -100,6 +100,11 @@ constexpr bool PAIRED_COPY = true;
 constexpr bool PAIRED_COPY = false;
 #endif
 
+// Where registers have 32 bits, as in 32-bit x86, the shifts of a 64-bit
+// number take pairs of them, more than the loop has to spare, and each of a
+// line's places is read by itself.
+constexpr bool PLACES_IN_ONE_LOAD = UINTPTR_MAX >= UINT64_MAX;
+
 template <size_t... I>
 [[gnu::always_inline]] inline void load_held([[maybe_unused]] V *held, [[maybe_unused]] const char *head,
                                              std::index_sequence<I...>)
@@ -150,21 +155,33 @@ template <int HALVES, int PIECES> struct Loop {
                     }
                 }
                 store_held(p, held, pieces::Held<PIECES>());
-                // All the places in one load: the loads of the texts are what
-                // limits this loop. Three of 16 bits, or five of 8.
+                // Three places of 16 bits, or five of 8, all in one load
+                // where a register holds 64 bits: the loads of the texts are
+                // what limits this loop.
                 constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
                 constexpr int BITS = HALVES == 1 ? 16 : 8;
-                uint64_t places;
+                uint64_t places = 0;
                 static_assert(sizeof places == PLACE_BYTES);
-                memcpy(&places, place, sizeof places);
-                // The places are taken from the low bits up, so the entry's
-                // first byte must be the lowest, whatever the processor's
-                // byte order.
-                if constexpr (std::endian::native == std::endian::big)
-                    places = __builtin_bswap64(places);
+                if constexpr (PLACES_IN_ONE_LOAD) {
+                    memcpy(&places, place, sizeof places);
+                    // The places are taken from the low bits up, so the
+                    // entry's first byte must be the lowest, whatever the
+                    // processor's byte order.
+                    if constexpr (std::endian::native == std::endian::big)
+                        places = __builtin_bswap64(places);
+                }
                 V a = end0, b = end1;
-                for (int t = 0; t < LOADS; t++, places >>= BITS) {
-                    const unsigned char *text = staging + (places & ((1u << BITS) - 1));
+                for (int t = 0; t < LOADS; t++) {
+                    size_t at;
+                    if constexpr (PLACES_IN_ONE_LOAD) {
+                        at = places & ((1u << BITS) - 1);
+                        places >>= BITS;
+                    } else if constexpr (HALVES == 1) {
+                        at = place[2 * t] | static_cast<size_t>(place[2 * t + 1]) << 8;
+                    } else {
+                        at = place[t];
+                    }
+                    const unsigned char *text = staging + at;
                     V t0, t1;
                     load(t0, text);
                     a |= t0;
