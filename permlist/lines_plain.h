@@ -172,16 +172,16 @@ template <int HALVES, int PIECES> struct Loop {
                 }
                 V a = end0, b = end1;
                 for (int t = 0; t < LOADS; t++) {
-                    size_t at;
+                    size_t offset;
                     if constexpr (PLACES_IN_ONE_LOAD) {
-                        at = places & ((1u << BITS) - 1);
+                        offset = places & ((1u << BITS) - 1);
                         places >>= BITS;
                     } else if constexpr (HALVES == 1) {
-                        at = place[2 * t] | static_cast<size_t>(place[2 * t + 1]) << 8;
+                        offset = place[2 * t] | static_cast<size_t>(place[2 * t + 1]) << 8;
                     } else {
-                        at = place[t];
+                        offset = place[t];
                     }
-                    const unsigned char *text = staging + at;
+                    const unsigned char *text = staging + offset;
                     V t0, t1;
                     load(t0, text);
                     a |= t0;
