@@ -10,8 +10,8 @@
 // ones are copied from the head (lines_pieces.h), in stores aligned to 32
 // bytes: a 32-byte store that falls across two 64-byte cache lines costs the
 // processor two, and half of those at an unaligned address do. Aligned, the
-// copy took lines of 300 to 14000 bytes (-n 101 to 3000) from 0.94 to 1.24
-// times the store limit to 0.82 to 1.08, in all three builds.
+// copy took lines of 300 to 14000 bytes (-n 101 to 3000) from 0.99 to 1.25
+// times the store limit to 0.87 to 1.03, in all three builds.
 //
 // Only the functions marked with the target attribute use AVX2, so that no
 // code shared with the other versions can come to need it.
