@@ -76,15 +76,22 @@ template <class Ops> struct Loops {
                         memcpy(p, head, last);
                     } else if (PIECES == pieces::FROM_HEAD) {
                         // Two pieces a step: one a step leaves the stores
-                        // waiting on the loop's own bookkeeping.
+                        // waiting on the loop's own bookkeeping. The one or
+                        // two pieces left are written out, not looped over:
+                        // clang made the two loops one of single pieces,
+                        // which cost its lines of 150 to 270 bytes up to a
+                        // sixth of their speed.
                         size_t at = 0;
                         for (; at + 32 <= last; at += 32) {
                             V a = Ops::load(head + at), b = Ops::load(head + at + 16);
                             Ops::store(p + at, a);
                             Ops::store(p + at + 16, b);
                         }
-                        for (; at < last; at += 16)
+                        if (at < last) {
                             Ops::store(p + at, Ops::load(head + at));
+                            if (at + 16 < last)
+                                Ops::store(p + at + 16, Ops::load(head + at + 16));
+                        }
                     }
                     store_held(p, held, pieces::Held<PIECES>());
                     if (HALVES == 1) {
