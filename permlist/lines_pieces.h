@@ -31,8 +31,10 @@ constexpr int BY_LIBRARY = -2;
 // memcpy. The C library picks its copy for the processor it runs on, and
 // where that has moves wider than 16 bytes it makes them: on x86-64 with
 // AVX2, 32-byte moves or rep movsb, which took its lines of 300 bytes and
-// more from 17 or 18 GB/s to 21 to 31. Below some 256 bytes the
-// call and the library's choice of path cost more than they save. 32-bit
+// more from 17 or 18 GB/s to 21 to 31. Below some 400 bytes the call and
+// the library's choice of path cost more than they save: heads of 256 to
+// 383 bytes (-n 93 to 130) measured 1.35 to 1.64 times the store limit
+// through the library and 1.20 to 1.43 by the loop's own copy. 32-bit
 // x86 measured slower through the library up to some 1000 bytes a head, and
 // faster from there on. Where the library has no wider moves it moves 16
 // bytes a store as the loops do, and the call is small beside a long copy.
@@ -40,7 +42,7 @@ constexpr int BY_LIBRARY = -2;
 #if defined(__i386__)
 constexpr size_t LIBRARY_COPY_MIN = 1024;
 #else
-constexpr size_t LIBRARY_COPY_MIN = 256;
+constexpr size_t LIBRARY_COPY_MIN = 384;
 #endif
 
 // How many registers hold the pieces: PIECES, or one, unused, for those

@@ -240,7 +240,7 @@ size_t line_length(int n)
 // and just over it, two pieces and three, the most pieces that each version
 // holds in each build and one more, the last count below 100 and the first
 // above, the widths of the texts mixed at the end, and both sides of the
-// head lengths from which a version copies through the C library (256 and
+// head lengths from which a version copies through the C library (384 and
 // 1024 bytes in the builds here). How many pieces a version holds is its
 // own to say, so the rows name only their line lengths, which follow from
 // the counts; every count up to 100 is also checked in
@@ -252,9 +252,9 @@ TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
         int n;
         size_t lines;
     } cases[] = {
-        {11, 200000}, {12, 200000}, {13, 200000}, {15, 200000}, {24, 200000}, {28, 200000},
-        {30, 200000}, {35, 100000}, {50, 50000},  {51, 50000},  {92, 50000},  {97, 50000},
-        {93, 50000},  {94, 50000},  {100, 50000}, {101, 50000}, {291, 20000}, {292, 20000}, {1001, 5000},
+        {11, 200000}, {12, 200000}, {13, 200000}, {15, 200000}, {24, 200000}, {28, 200000}, {30, 200000},
+        {35, 100000}, {50, 50000},  {51, 50000},  {92, 50000},  {97, 50000},  {93, 50000},  {94, 50000},
+        {100, 50000}, {101, 50000}, {130, 20000}, {131, 20000}, {291, 20000}, {292, 20000}, {1001, 5000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "-n " << c.n << ", lines of " << line_length(c.n) << " bytes");
