@@ -11,6 +11,7 @@ import argparse
 import json
 import math
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -28,6 +29,18 @@ BUILDS = [("release", "GCC", "release preset, GCC"), ("clang", "clang", "clang p
 # run wherever the scheduler puts them, so that both ends can run at once.
 ALL = os.sched_getaffinity(0)
 PIN = None
+
+
+# A script stopped by kill or by its terminal's hangup ends as on an
+# interrupt, through SystemExit, so that each measurement's `finally` kills
+# the program it started: the programs sampled write until killed, and left
+# behind they would go on running on the processor they were pinned to.
+def _stop(signum, frame):
+    sys.exit(128 + signum)
+
+
+signal.signal(signal.SIGTERM, _stop)
+signal.signal(signal.SIGHUP, _stop)
 
 def say(text=""):
     print(text, flush=True)
