@@ -32,13 +32,21 @@ constexpr int BY_LIBRARY = -2;
 // where that has moves wider than 16 bytes it makes them: on x86-64 with
 // AVX2, 32-byte moves or rep movsb, which took its lines of 300 bytes and
 // more from 17 or 18 GB/s to 21 to 31. Below some 400 bytes the call and
-// the library's choice of path cost more than they save: heads of 256 to
-// 383 bytes (-n 93 to 130) measured 1.35 to 1.64 times the store limit
-// through the library and 1.20 to 1.43 by the loop's own copy. 32-bit
+// the library's choice of path cost more than they save: heads of 263 to
+// 322 bytes (-n 95 to 115) measured 1.34 to 1.64 times the store limit
+// through the library and 1.20 to 1.43 by the loop's own copy, and those of
+// 362 to 382 bytes (-n 125 and 130) level either way. 32-bit
 // x86 measured slower through the library up to some 1000 bytes a head, and
 // faster from there on. Where the library has no wider moves it moves 16
 // bytes a store as the loops do, and the call is small beside a long copy.
 // The AVX2 loop's own 32-byte copy measured faster than the library's.
+// From some 4 kB the library copies with rep movsb, which on an AMD EPYC
+// wrote heads of 13 to 48 kB at 1.0 to 2.1 times the store limit as the
+// line length went, against 0.9 to 1.1 with it turned off: in pieces of 2
+// kB the worst came to 1.33 and the best lost a tenth, and the loop's own
+// copy was 1.16 to 1.51. The SSSE3 loop is chosen for such lines only on
+// processors without AVX2, whose string moves could not be measured here,
+// so it keeps the library's copy.
 #if defined(__i386__)
 constexpr size_t LIBRARY_COPY_MIN = 1024;
 #else
