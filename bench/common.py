@@ -42,6 +42,7 @@ def _stop(signum, frame):
 signal.signal(signal.SIGTERM, _stop)
 signal.signal(signal.SIGHUP, _stop)
 
+
 def say(text=""):
     print(text, flush=True)
 
