@@ -43,8 +43,8 @@ constexpr int BY_LIBRARY = -2;
 // From some 4 kB the library copies with rep movsb, which on an AMD EPYC
 // wrote heads of 13 to 48 kB at 1.0 to 2.1 times the store limit as the
 // line length went, against 0.9 to 1.1 with it turned off: in pieces of 2
-// kB the worst came to 1.33 and the best lost a tenth, and the loop's own
-// copy was 1.16 to 1.51. The SSSE3 loop is chosen for such lines only on
+// kB the worst came to 1.33 and the best lost up to a fifth, and the loop's
+// own copy was 1.07 to 1.51. The SSSE3 loop is chosen for such lines only on
 // processors without AVX2, whose string moves could not be measured here,
 // so it keeps the library's copy.
 #if defined(__i386__)
