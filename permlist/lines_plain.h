@@ -89,12 +89,12 @@ constexpr int HELD_MAX = 5;
 #define PLAIN_INLINING
 #endif
 // Whether a copied head goes two pieces a step, as in the loops that
-// shuffle, or one. Two took GCC's 64-bit lines of 300 to 14000 bytes (-n
-// 101 to 3000) from 1.7 to 1.95 times the store limit to 1.4 to 1.7; from
-// clang they were up to a tenth slower at 300 to 4000 bytes a line, and in
-// 32-bit x86 lines of two halves, which fill its eight vector registers
-// with their texts, up to a seventh slower.
-#if defined(__x86_64__) && !defined(__clang__)
+// shuffle, with the one or two pieces left written out, or one a step. Two
+// took GCC's 64-bit lines of 300 to 14000 bytes (-n 101 to 3000) from 1.7
+// to 1.95 times the store limit to 1.4 to 1.7, and GCC's 32-bit lines of 99
+// to 24000 bytes (-n 35 to 5000) from 1.36 to 1.88 to 1.21 to 1.69; from
+// clang they were up to a third slower at lines of 300 to 14000 bytes.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
 constexpr bool PAIRED_COPY = true;
 #else
 constexpr bool PAIRED_COPY = false;
@@ -148,10 +148,22 @@ template <int HALVES, int PIECES> struct Loop {
                             store(p + at + 16, b);
                         }
                     }
-                    for (; at < last; at += 16) {
-                        V a;
-                        load(a, head + at);
-                        store(p + at, a);
+                    if constexpr (PAIRED_COPY) {
+                        if (at < last) {
+                            V a;
+                            load(a, head + at);
+                            store(p + at, a);
+                            if (at + 16 < last) {
+                                load(a, head + at + 16);
+                                store(p + at + 16, a);
+                            }
+                        }
+                    } else {
+                        for (; at < last; at += 16) {
+                            V a;
+                            load(a, head + at);
+                            store(p + at, a);
+                        }
                     }
                 }
                 store_held(p, held, pieces::Held<PIECES>());
