@@ -147,8 +147,6 @@ template <int HALVES, int PIECES> struct Loop {
                             store(p + at, a);
                             store(p + at + 16, b);
                         }
-                    }
-                    if constexpr (PAIRED_COPY) {
                         if (at < last) {
                             V a;
                             load(a, head + at);
