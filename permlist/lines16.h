@@ -121,8 +121,8 @@ template <class Ops> static void write_group(Output &out, const Lines &lines, co
 // The head in 16-byte pieces, then one 16-byte store a half.
 static unsigned line_cost(const Lines &lines)
 {
-    const size_t end = 16 * static_cast<size_t>(lines.halves);
-    return pieces::line_cost((lines.line_len - end + 15) / 16, 16, static_cast<size_t>(lines.halves), 16, 0);
+    const size_t halves = static_cast<size_t>(lines.halves), last = lines.line_len - 16 * halves;
+    return pieces::line_cost(lines.line_len, {(last + 15) / 16, 16, last, halves, 16, 0});
 }
 
 } // namespace lines16

@@ -123,7 +123,8 @@ void write_group(Output &out, const Lines &lines, const Group &g)
 // The head in 32-byte pieces, then one 32-byte store.
 unsigned line_cost(const Lines &lines)
 {
-    return pieces::line_cost((lines.line_len - mask_window(lines) + 31) / 32, 32, 1, 32, 0);
+    const size_t last = lines.line_len - mask_window(lines);
+    return pieces::line_cost(lines.line_len, {(last + 31) / 32, 32, last, 1, 32, 0});
 }
 
 bool supported()

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace pieces
@@ -106,27 +107,66 @@ static void write_group(Output &out, const Lines &lines, const Group &g, size_t 
         held[count](out, lines, g);
 }
 
-// What one line costs a loop, in half units of 16 bytes: a store costs the
-// processor its bytes on the way from the store queue to the cache, a unit
-// for each 16, and half a unit for the store itself, its address and its
-// place in the queue; a load of a text, as the loop without shuffles makes,
-// half a unit too. A line's head goes in `count` pieces of `piece` bytes,
-// its end in `end_stores` stores of `end_width`.
-//
-// A line of 32k + j bytes, j from 1 to 16, takes the AVX2 loop k + 1 stores
-// of 32 bytes, 2k + 2 units and (k + 1) / 2 more, and the 16-byte loop 2k + 1
-// stores of 16, 2k + 1 units and (2k + 1) / 2 more: the 16-byte loop is the
-// cheaper at k = 1, lines of 33 to 48 bytes (-n 13 to 18), where the AVX2
-// loop's two stores overlap by 16 bytes or more; the two cost the same at
-// k = 2, and from there on the AVX2 loop, with half as many stores, is the
-// cheaper. Where j is from 17 to 32, and in lines of up to 32 bytes, both
-// store the same bytes and the AVX2 loop has fewer stores. The loop without
-// shuffles stores as the 16-byte loop does and loads its texts besides, so
-// it is never the cheaper of the two.
-static unsigned line_cost(size_t count, size_t piece, size_t end_stores, size_t end_width, size_t loads)
+// How a loop stores each line: `count` pieces of `piece` bytes from the
+// line's start, then `ends` stores of `end_width` bytes from `end_at`; and
+// how many texts it loads for the line besides.
+struct LineStores {
+    size_t count, piece, end_at, ends, end_width, loads;
+};
+
+// What line_cost counts, in tenths of a store. A store costs the processor
+// its place on the way to the cache, whatever its width: the bytes
+// themselves set no loop apart. One that falls across the end of a 64-byte
+// cache line is made as two, and costs more the wider it is. Fitted by least
+// squares to the rates of the two shuffling loops, forced, at every count
+// from 13 to 40 (lines of 33 to 114 bytes) in two runs on an AMD EPYC, a
+// store across cost 0.71 to 0.95 of a store more at 16 bytes and 2.05 to
+// 2.12 more at 32, by build (GCC, clang, 32-bit x86); counting the bytes
+// stored as well took the fit no closer. These are the weights of the three
+// builds fitted together. A load of a text, as the loop without shuffles
+// makes, counts as a store.
+constexpr unsigned STORE = 10, LOAD = 10, ACROSS_16 = 8, ACROSS_32 = 21;
+
+// What one store of `width` bytes, `at` bytes into the line, costs, summed
+// over the places in a 64-byte cache line where a line can begin: a store at
+// each, and more at those that put it across the cache line's end. The
+// output buffer starts on a 64-byte boundary and its lines follow each other,
+// so they begin at every multiple of gcd(line_len, 64) in a cache line, as
+// often at each.
+static unsigned store_cost(size_t line_len, size_t at, size_t width)
 {
-    size_t bytes = count * piece + end_stores * end_width;
-    return static_cast<unsigned>(bytes / 8 + count + end_stores + loads);
+    const size_t step = std::gcd(line_len, size_t{64});
+    unsigned cost = 0;
+    for (size_t start = 0; start < 64; start += step) {
+        cost += STORE;
+        if ((start + at) % 64 + width > 64)
+            cost += width == 32 ? ACROSS_32 : ACROSS_16;
+    }
+    return cost;
+}
+
+// What a line costs a loop, summed over the places where lines begin. The
+// AVX2 loop's copied heads go in stores aligned to 32 bytes, which never
+// cross, and so cost it less than counted here; it is the cheaper loop for
+// them even so.
+//
+// On these weights the 16-byte loop is the cheaper at lines of up to 16
+// bytes, one store against one of 32 bytes, at lines of 33 to 48
+// bytes (-n 13 to 18), three stores against the AVX2 loop's two, which cross
+// nearly once a line between them, and at lines of 65 to 79 bytes (-n 24 to
+// 28), five stores against three, but at 72 (-n 26), whose lines begin on
+// multiples of 8 and so cross less often. Everywhere else the AVX2 loop, with
+// half as many stores or fewer, is the cheaper. The loop without shuffles
+// stores as the 16-byte loop does and loads its texts besides, so it is never
+// the cheaper of the two.
+static unsigned line_cost(size_t line_len, const LineStores &s)
+{
+    unsigned cost = static_cast<unsigned>(64 / std::gcd(line_len, size_t{64}) * s.loads) * LOAD;
+    for (size_t i = 0; i < s.count; i++)
+        cost += store_cost(line_len, i * s.piece, s.piece);
+    for (size_t i = 0; i < s.ends; i++)
+        cost += store_cost(line_len, s.end_at + i * s.end_width, s.end_width);
+    return cost;
 }
 
 } // namespace pieces

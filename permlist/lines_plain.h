@@ -213,8 +213,9 @@ template <int HALVES, int PIECES> struct Loop {
 // pair: three, or five for each of two halves.
 unsigned line_cost(const Lines &lines)
 {
-    const size_t halves = static_cast<size_t>(lines.halves), end = 16 * halves;
-    return pieces::line_cost((lines.line_len - end + 15) / 16, 16, halves, 16, halves == 1 ? 3 : 2 * TAIL);
+    const size_t halves = static_cast<size_t>(lines.halves), last = lines.line_len - 16 * halves;
+    const size_t loads = halves == 1 ? 3 : 2 * static_cast<size_t>(TAIL);
+    return pieces::line_cost(lines.line_len, {(last + 15) / 16, 16, last, halves, 16, loads});
 }
 
 [[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
