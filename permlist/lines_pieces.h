@@ -122,10 +122,15 @@ struct LineStores {
 // from 13 to 40 (lines of 33 to 114 bytes) in two runs on an AMD EPYC, a
 // store across cost 0.71 to 0.95 of a store more at 16 bytes and 2.05 to
 // 2.12 more at 32, by build (GCC, clang, 32-bit x86); counting the bytes
-// stored as well took the fit no closer. These are the weights of the three
-// builds fitted together. A load of a text, as the loop without shuffles
-// makes, counts as a store.
-constexpr unsigned STORE = 10, LOAD = 10, ACROSS_16 = 8, ACROSS_32 = 21;
+// stored as well took the fit no closer. A rule on the fit's own weights
+// took the slower loop at -n 18 in GCC's build by 12 to 14%. These weights,
+// a little lower, are of those near the fit the ones that lost the least
+// speed, the rule choosing at each count, over those runs and two more of
+// -n 18 and 23 to 29: more than 10% behind the faster loop in 2 of 179
+// measurements (a count in a build in a run), against 18 for a rule that
+// counted the bytes and the stores. A load of a text, as the loop without
+// shuffles makes, counts as a store.
+constexpr unsigned STORE = 10, LOAD = 10, ACROSS_16 = 5, ACROSS_32 = 19;
 
 // What one store of `width` bytes, `at` bytes into the line, costs, summed
 // over the places in a 64-byte cache line where a line can begin: a store at
@@ -151,14 +156,14 @@ static unsigned store_cost(size_t line_len, size_t at, size_t width)
 // them even so.
 //
 // On these weights the 16-byte loop is the cheaper at lines of up to 16
-// bytes, one store against one of 32 bytes, at lines of 33 to 48
-// bytes (-n 13 to 18), three stores against the AVX2 loop's two, which cross
-// nearly once a line between them, and at lines of 65 to 79 bytes (-n 24 to
-// 28), five stores against three, but at 72 (-n 26), whose lines begin on
-// multiples of 8 and so cross less often. Everywhere else the AVX2 loop, with
-// half as many stores or fewer, is the cheaper. The loop without shuffles
-// stores as the 16-byte loop does and loads its texts besides, so it is never
-// the cheaper of the two.
+// bytes, one store against one of 32 bytes; at lines of 33 to 47 bytes (-n
+// 13 to 17), three stores against two of 32, which cross nearly once a line
+// between them; and at lines of 65 to 79 bytes but 72 (-n 24, 25, 27 and
+// 28), five stores against three. Lines of 48 and 72 bytes (-n 18 and 26)
+// begin on multiples of 16 and of 8, where a 32-byte store crosses less
+// often, and there, as everywhere else, the AVX2 loop, with fewer stores, is
+// the cheaper. The loop without shuffles stores as the 16-byte loop does and
+// loads its texts besides, so it is never the cheaper of the two.
 static unsigned line_cost(size_t line_len, const LineStores &s)
 {
     unsigned cost = static_cast<unsigned>(64 / std::gcd(line_len, size_t{64}) * s.loads) * LOAD;
