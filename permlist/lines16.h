@@ -118,11 +118,10 @@ template <class Ops> static void write_group(Output &out, const Lines &lines, co
                                                                                         (lines.line_len - 16 + 15) / 16);
 }
 
-// The head in 16-byte pieces, then one 16-byte store a half.
+// The stores of the 16-byte loop; it loads no texts.
 static unsigned line_cost(const Lines &lines)
 {
-    const size_t halves = static_cast<size_t>(lines.halves), last = lines.line_len - 16 * halves;
-    return pieces::line_cost(lines.line_len, {(last + 15) / 16, 16, last, halves, 16, 0});
+    return pieces::line_cost_16(lines, 0);
 }
 
 } // namespace lines16

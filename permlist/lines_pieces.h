@@ -174,4 +174,12 @@ static unsigned line_cost(size_t line_len, const LineStores &s)
     return cost;
 }
 
+// The stores of the 16-byte loops: the head in 16-byte pieces, then one
+// 16-byte store for each of the line's last halves; and `loads` texts.
+[[maybe_unused]] static unsigned line_cost_16(const Lines &lines, size_t loads)
+{
+    const size_t halves = static_cast<size_t>(lines.halves), last = lines.line_len - 16 * halves;
+    return line_cost(lines.line_len, {(last + 15) / 16, 16, last, halves, 16, loads});
+}
+
 } // namespace pieces

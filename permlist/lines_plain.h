@@ -213,9 +213,7 @@ template <int HALVES, int PIECES> struct Loop {
 // pair: three, or five for each of two halves.
 unsigned line_cost(const Lines &lines)
 {
-    const size_t halves = static_cast<size_t>(lines.halves), last = lines.line_len - 16 * halves;
-    const size_t loads = halves == 1 ? 3 : 2 * static_cast<size_t>(TAIL);
-    return pieces::line_cost(lines.line_len, {(last + 15) / 16, 16, last, halves, 16, loads});
+    return pieces::line_cost_16(lines, lines.halves == 1 ? 3 : 2 * static_cast<size_t>(TAIL));
 }
 
 [[PLAIN_TARGET]] void write_group(Output &out, const Lines &lines, const Group &g)
