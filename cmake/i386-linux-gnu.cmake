@@ -1,10 +1,16 @@
-# 32-bit x86 on a 64-bit x86 Debian host: the host's g++ with -m32, whose
-# 32-bit libraries come from g++-N-multilib, N being the major version of
-# that g++ (g++ -dumpversion; .ci/run installs it so). The programs, the
-# tests and the fault-injection library all run natively on the 64-bit
-# kernel.
-set(CMAKE_C_COMPILER gcc)
-set(CMAKE_CXX_COMPILER g++)
+# 32-bit x86 on a 64-bit x86 Debian host: the host's compilers with -m32,
+# gcc and g++ unless the build names others (the i386-clang preset names
+# clang and clang++). Both take the 32-bit C++ library and GCC's runtime
+# from g++-N-multilib, N being the major version of the installed g++ (g++
+# -dumpversion; .ci/run installs it so); clang finds them in GCC's
+# installation. The programs, the tests and the fault-injection library
+# all run natively on the 64-bit kernel.
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER gcc)
+endif()
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER g++)
+endif()
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
 
