@@ -23,6 +23,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The seconds after which CTest stops a test, from the tests' build.
+#ifndef TEST_TIMEOUT
+#error "TEST_TIMEOUT, the seconds that CTest gives each test, comes from the tests' build"
+#endif
+
 namespace harness
 {
 
@@ -98,9 +103,10 @@ inline testing::AssertionResult killed(const Result &r, int sig)
     return killed(r.status, sig);
 }
 
-// All the waits of one test together get this long, well inside the 300 s
-// after which CTest kills a test without a word.
-constexpr double TEST_BUDGET = 240;
+// All the waits of one test together get four fifths of the time after
+// which CTest stops a test without a word; the rest is left for what the
+// test does besides waiting.
+constexpr double TEST_BUDGET = TEST_TIMEOUT * 0.8;
 
 // The most that a captured stream may hold. Programs that write to a file
 // are stopped just past it (RLIMIT_FSIZE), so a runaway writer neither fills
