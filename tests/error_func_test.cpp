@@ -6,15 +6,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
 using harness::exited;
 using harness::killed;
-using harness::run_fn;
 
 namespace
 {
+
+// Runs fn in a child process with its standard output and error captured,
+// into one file when `merged`, so that their order can be checked.
+harness::Result run_fn(const std::function<void()> &fn, bool merged = false)
+{
+    return harness::run({.setup = fn,
+                         .err = merged ? harness::Err::Merged : harness::Err::File,
+                         .seconds = 30,
+                         .name = "the child calling the routines"});
+}
 
 const std::string ENOENT_TEXT = strerror(ENOENT);
 const std::string EAGAIN_TEXT = strerror(EAGAIN);
