@@ -108,16 +108,27 @@ inline testing::AssertionResult killed(const Result &r, int sig)
 
 // ---- Outputs compared -------------------------------------------------
 
-// Where two outputs first part, for a failure message.
+// Where two outputs first part, for a failure message: their sizes, the
+// line (counted from 1) and the byte of the output (counted from 0) where
+// they part, and that line of each. Of a long line only the 40 bytes either
+// side of the difference are shown, so that the message stays readable
+// whatever the output.
 inline std::string first_difference(const std::string &got, const std::string &want)
 {
     size_t at = 0;
     while (at < got.size() && at < want.size() && got[at] == want[at])
         at++;
+    // Up to `at` the two are the same, so the line starts at the same place
+    // in both, and neither has a newline between there and `at`.
     size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
+    const size_t around = 40;
+    size_t from = std::max(line_start, at > around ? at - around : 0);
     auto line = [&](const std::string &s) {
-        return line_start >= s.size() ? std::string("(end)")
-                                      : s.substr(line_start, s.find('\n', line_start) - line_start);
+        if (line_start >= s.size())
+            return std::string("(end)");
+        size_t end = std::min(s.find('\n', line_start), s.size());
+        size_t to = std::min(end, at + around + 1);
+        return (from > line_start ? "..." : "") + s.substr(from, to - from) + (to < end ? "..." : "");
     };
     return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
            std::to_string(

@@ -152,13 +152,13 @@ TEST(PermlistOutput, WholeOutputsForSmallCounts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "default" : c.args[1]);
         auto r = permlist(c.args);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(same_output(r.out, c.out));
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(exited(r, 0));
     }
     auto r = permlist({});
-    EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos);
-    EXPECT_EQ(r.out.substr(r.out.size() - 14), "0: 4 3 2 1 0 \n");
+    EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos) << harness::what_came(r.out);
+    EXPECT_TRUE(r.out.ends_with("0: 4 3 2 1 0 \n")) << harness::what_came(r.out);
 }
 
 TEST(PermlistOutput, EveryOrderMatchesAnIndependentEnumeration)
@@ -187,7 +187,7 @@ TEST(PermlistOutput, ExactCountsAndFirstOrdersForLargeCounts)
         std::string want = header(n) + order_line(order);
         std::swap(order[static_cast<size_t>(n) - 1], order[static_cast<size_t>(n) - 2]);
         want += order_line(order);
-        EXPECT_EQ(r.out, want);
+        EXPECT_TRUE(same_output(r.out, want));
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(killed(r, SIGPIPE));
     }
@@ -322,7 +322,7 @@ TEST(Permlist, OptionForms)
         SCOPED_TRACE(trace);
         auto r = permlist(c.args, 1);
         std::string count = c.n > 0 ? factorial(c.n) : "1";
-        EXPECT_EQ(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT);
+        EXPECT_TRUE(same_output(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT));
         EXPECT_EQ(r.err, "");
     }
 }
@@ -595,8 +595,7 @@ TEST(Permlist, SmallStackDoesNotMatter)
         setrlimit(RLIMIT_STACK, &rl);
     };
     auto r = permlist({"-n", "10000"}, 2, FEW_LINES, small_stack);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), header(10000));
-    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 12), "0: 0 1 2 3 4");
+    EXPECT_TRUE(same_output(r.out, first_orders(10000, 1)));
     std::string want = expected(8);
     auto whole = permlist({"-n", "8"}, SIZE_MAX, want.size(), small_stack);
     EXPECT_TRUE(same_output(whole.out, want));
@@ -719,7 +718,8 @@ TEST(PermlistCampaign, RandomCommandLines)
         }
         ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
         std::string count = v.n > 0 ? factorial(static_cast<int>(v.n)) : "1";
-        ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
+        ASSERT_TRUE(
+            same_output(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n)));
         ASSERT_EQ(r.err, "");
     }
     printf("%d random command lines: %d refused, %d run\n", runs, refused, runs - refused);
@@ -757,7 +757,7 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
                 reports++;
             } else {
                 EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
-                EXPECT_EQ(r.out, header(n) + first_order(n));
+                EXPECT_TRUE(same_output(r.out, header(n) + first_order(n)));
                 works++;
             }
         }
