@@ -481,14 +481,25 @@ TEST(Permlist, FailedWritesAreReported)
 }
 
 // A reader that stops early, as `head` does. With SIGPIPE at its default
-// the program ends of it quietly. With SIGPIPE ignored, the failed write is
+// the program ends of it quietly. It has that default from whoever starts
+// it, so it is started once more from a test process that ignores SIGPIPE,
+// as some shells and CI runners do, whose children must still get the
+// default. With SIGPIPE ignored in the program, the failed write is
 // reported at once: the rest of -n 20 would take far longer than the run
 // is given.
 TEST(Permlist, BrokenPipe)
 {
-    auto quiet = permlist({"-n", "12"}, 2);
-    EXPECT_TRUE(killed(quiet, SIGPIPE));
-    EXPECT_EQ(quiet.err, "");
+    for (auto test_action : {SIG_DFL, SIG_IGN}) {
+        SCOPED_TRACE(test_action == SIG_IGN ? "the test ignores SIGPIPE"
+                                            : "SIGPIPE at its default in the test");
+        struct sigaction action = {}, saved;
+        action.sa_handler = test_action;
+        sigaction(SIGPIPE, &action, &saved);
+        auto quiet = permlist({"-n", "12"}, 2);
+        sigaction(SIGPIPE, &saved, nullptr);
+        EXPECT_TRUE(killed(quiet, SIGPIPE));
+        EXPECT_EQ(quiet.err, "");
+    }
 
     auto r = harness::run(generator({"-n", "20"}, {.setup = [] { signal(SIGPIPE, SIG_IGN); },
                                                    .out = Out::Lines,
