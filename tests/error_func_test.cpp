@@ -6,15 +6,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
 using harness::exited;
 using harness::killed;
-using harness::run_fn;
 
 namespace
 {
+
+// Runs fn in a child process with its standard output and error captured,
+// into one file when `merged`, so that their order can be checked.
+harness::Result run_fn(const std::function<void()> &fn, bool merged = false)
+{
+    return harness::run({.setup = fn,
+                         .err = merged ? harness::Err::Merged : harness::Err::File,
+                         .seconds = 30,
+                         .name = "the child calling the routines"});
+}
 
 const std::string ENOENT_TEXT = strerror(ENOENT);
 const std::string EAGAIN_TEXT = strerror(EAGAIN);
@@ -196,7 +206,10 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
     } cases[] = {
         {fits_plain, false, fits_plain},
         {fits_plain + 1, false, fits_plain},
-        {100000, false, fits_plain},
+        // The limit as documented, not as the header has it: a line built
+        // in a 4096-byte buffer, its terminating NUL included, is at most
+        // 4095 bytes with its newline.
+        {100000, false, 4095 - 1},
         {fits_suffixed, true, fits_suffixed},
         {fits_suffixed + 1, true, fits_suffixed},
         {runner_longest, true, fits_suffixed},
@@ -213,7 +226,7 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
         });
         std::string want = std::string(c.kept, 'a') + (c.with_suffix ? suffix : "") + "\n";
         EXPECT_EQ(r.err.size(), want.size());
-        EXPECT_EQ(r.err, want);
+        EXPECT_TRUE(harness::same_output(r.err, want));
         EXPECT_LE(r.err.size(), ERR_LINE_MAX);
     }
 }

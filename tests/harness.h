@@ -1,9 +1,10 @@
 // Running the programs under test as a user would: standard input from a
-// pipe or a regular file, standard output and error captured whole, and the
-// raw wait status kept for exact checks and told in words when a check
-// fails. Every wait has a deadline inside the test's time budget and every
-// read a byte limit; passing either fails the test with a message that says
-// what was awaited, and after a wait has run out the test waits no more.
+// pipe, a regular file or a terminal, standard output and error captured
+// whole or read while the program runs, and the raw wait status kept for
+// exact checks and told in words when a check fails. Every wait has a
+// deadline inside the test's time budget and every read a byte limit;
+// passing either fails the test with a message that says what was awaited,
+// and after a wait has run out the test waits no more.
 #pragma once
 
 #include <algorithm>
@@ -17,23 +18,22 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+// The seconds after which CTest stops a test, from the tests' build.
+#ifndef TEST_TIMEOUT
+#error "TEST_TIMEOUT, the seconds that CTest gives each test, comes from the tests' build"
+#endif
+
 namespace harness
 {
 
-enum class Input { Pipe, File };
-
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;        // raw wait status
-    bool timed_out = false; // a deadline or byte limit was passed: the test has failed
-};
+// ---- Wait statuses in words -------------------------------------------
 
 // A signal's name: "SIGSEGV".
 inline std::string signal_name(int sig)
@@ -67,6 +67,14 @@ inline std::string describe(int status)
     return "ended with the wait status " + std::to_string(status);
 }
 
+// What a run gives back.
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;        // raw wait status
+    bool timed_out = false; // a deadline or byte limit was passed: the test has failed
+};
+
 // Whether a process ended with exit status `code`, or was killed by `sig`;
 // a failure says how it did end.
 inline testing::AssertionResult exited(int status, int code)
@@ -98,14 +106,50 @@ inline testing::AssertionResult killed(const Result &r, int sig)
     return killed(r.status, sig);
 }
 
-// All the waits of one test together get this long, well inside the 300 s
-// after which CTest kills a test without a word.
-constexpr double TEST_BUDGET = 240;
+// ---- Outputs compared -------------------------------------------------
 
-// The most that a captured stream may hold. Programs that write to a file
-// are stopped just past it (RLIMIT_FSIZE), so a runaway writer neither fills
-// the disk nor the test's memory.
-constexpr size_t OUTPUT_LIMIT = 64 << 20;
+// Where two outputs first part, for a failure message: their sizes, the
+// line (counted from 1) and the byte of the output (counted from 0) where
+// they part, and that line of each. Of a long line only the 40 bytes either
+// side of the difference are shown, so that the message stays readable
+// whatever the output.
+inline std::string first_difference(const std::string &got, const std::string &want)
+{
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        at++;
+    // Up to `at` the two are the same, so the line starts at the same place
+    // in both, and neither has a newline between there and `at`.
+    size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
+    const size_t around = 40;
+    size_t from = std::max(line_start, at > around ? at - around : 0);
+    auto line = [&](const std::string &s) {
+        if (line_start >= s.size())
+            return std::string("(end)");
+        size_t end = std::min(s.find('\n', line_start), s.size());
+        size_t to = std::min(end, at + around + 1);
+        return (from > line_start ? "..." : "") + s.substr(from, to - from) + (to < end ? "..." : "");
+    };
+    return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
+           std::to_string(
+               std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
+           " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
+}
+
+// Whether the output is the one wanted; if not, where the two first part.
+inline testing::AssertionResult same_output(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << first_difference(got, want);
+}
+
+// ---- Time ---------------------------------------------------------------
+
+// All the waits of one test together get four fifths of the time after
+// which CTest stops a test without a word; the rest is left for what the
+// test does besides waiting.
+constexpr double TEST_BUDGET = TEST_TIMEOUT * 0.8;
 
 inline double seconds_since(const struct timespec &start)
 {
@@ -160,10 +204,36 @@ inline std::string ran_out(double seconds, const std::string &what)
     return std::string("waited ") + text + " for " + what;
 }
 
-inline void limit_file_size(size_t max_bytes = OUTPUT_LIMIT)
+// Polls `done` every pause_ns until it holds, for at most `seconds`; when
+// the time is up, the test fails saying what was awaited.
+inline bool wait_until(const std::function<bool()> &done, double seconds, const std::string &what,
+                       long pause_ns = 1000000)
 {
-    struct rlimit rl = {max_bytes + 1, max_bytes + 1};
-    setrlimit(RLIMIT_FSIZE, &rl);
+    struct timespec start, pause = {0, pause_ns};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    seconds = allowed(seconds);
+    while (!done()) {
+        if (seconds_since(start) > seconds) {
+            ADD_FAILURE() << ran_out(seconds, what);
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+// ---- Files --------------------------------------------------------------
+
+// The most that a captured stream may hold. Programs that write to a file
+// are stopped just past it (RLIMIT_FSIZE), so a runaway writer neither fills
+// the disk nor the test's memory.
+constexpr size_t OUTPUT_LIMIT = 64 << 20;
+
+// The test cannot go on without what it asked the system for.
+[[noreturn]] inline void give_up(const std::string &what)
+{
+    perror(what.c_str());
+    abort();
 }
 
 // Reads at most max_bytes of the file; a longer file fails the test.
@@ -188,18 +258,25 @@ inline std::string read_file(const std::string &path, size_t max_bytes = OUTPUT_
 inline void write_file(const std::string &path, const std::string &data, mode_t mode = 0644)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (fd < 0) {
-        perror(path.c_str());
-        abort();
-    }
+    if (fd < 0)
+        give_up(path);
     for (size_t done = 0; done < data.size();) {
         ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n <= 0)
-            abort();
+            give_up("writing " + path);
         done += static_cast<size_t>(n);
     }
     close(fd);
     chmod(path.c_str(), mode);
+}
+
+// Opens a file for the test to write (or, with `write` false, to read).
+inline int open_file(const std::string &path, bool write = true)
+{
+    int fd = write ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        give_up(path);
+    return fd;
 }
 
 // A fresh private directory, removed by remove_dir.
@@ -210,7 +287,7 @@ inline std::string make_temp_dir()
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr)
-        abort();
+        give_up(tmpl);
     return buf.data();
 }
 
@@ -221,46 +298,90 @@ inline void remove_dir(const std::string &dir)
         fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
 
-// Polls `done` every pause_ns until it holds, for at most `seconds`; when
-// the time is up, the test fails saying what was awaited.
-inline bool wait_until(const std::function<bool()> &done, double seconds, const std::string &what,
-                       long pause_ns = 1000000)
+// One field of what /proc says of a process (/proc/PID/status, whose
+// fields hold its state, its parent, its signal masks and its sizes): the
+// text after "NAME:" and its blanks, up to the end of its line; empty when
+// the process or the field is not there. The command name, the file's first
+// field, has its newlines written as "\n", so no other line can pass for a
+// field.
+inline std::string proc_field(pid_t pid, const std::string &name)
 {
-    struct timespec start, pause = {0, pause_ns};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    seconds = allowed(seconds);
-    while (!done()) {
-        if (seconds_since(start) > seconds) {
-            ADD_FAILURE() << ran_out(seconds, what);
-            return false;
-        }
-        nanosleep(&pause, nullptr);
-    }
-    return true;
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status", 65536);
+    size_t at = status.rfind(name + ":", 0) == 0 ? 0 : status.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return "";
+    at = status.find_first_not_of(" \t", status.find(':', at) + 1);
+    if (at == std::string::npos)
+        return "";
+    return status.substr(at, status.find('\n', at) - at);
 }
 
-// Waits for pid, which is `what`, to end, for at most `seconds`; when the
-// time is up, the test fails and the process is killed.
-inline int wait_for(pid_t pid, double seconds, bool *timed_out, const std::string &what)
+// ---- Reading while the program runs -----------------------------------
+
+// How a read_until ended.
+enum class Read {
+    Enough,  // what was awaited came
+    Ended,   // the other end was closed first
+    TooMuch, // more than the byte limit came first: the test has failed
+    TimeUp,  // the time ran out first: the test has failed, unless the read was tentative
+};
+
+// A few words on what came, for a failure message: its size and its end.
+inline std::string what_came(const std::string &seen)
 {
-    struct timespec start, pause = {0, 1000000};
+    if (seen.empty())
+        return "nothing came";
+    const size_t shown = 200;
+    return std::to_string(seen.size()) + " bytes came (" +
+           std::to_string(std::count(seen.begin(), seen.end(), '\n')) + " newlines), " +
+           (seen.size() > shown ? "ending in " : "") +
+           testing::PrintToString(seen.substr(seen.size() - std::min(seen.size(), shown)));
+}
+
+// Reads what comes on fd into `seen` until enough(seen) holds, the other
+// end is closed, `seen` passes max_bytes without it (and is cut to
+// max_bytes) or `seconds` are up. The last read may take `seen` past
+// max_bytes by a little along with what was awaited, which the caller cuts
+// off if it wants. Passing the byte limit fails the test, and so does the
+// time, saying what was awaited; a `tentative` read, which the test tries
+// again, fails nothing when the time is up and leaves the test its time.
+// Whatever is there already is read even when there is no time.
+inline Read read_until(int fd, std::string &seen, const std::function<bool(const std::string &)> &enough,
+                       const std::string &what, double seconds, size_t max_bytes = OUTPUT_LIMIT,
+                       bool tentative = false)
+{
+    struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     seconds = allowed(seconds);
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return status;
-        if (seconds_since(start) > seconds) {
-            ADD_FAILURE() << ran_out(seconds, what + " to end") << "; killed";
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            *timed_out = true;
-            return status;
+    char buf[65536];
+    while (!enough(seen)) {
+        if (seen.size() > max_bytes) {
+            seen.resize(max_bytes);
+            ADD_FAILURE() << "more than " << max_bytes << " bytes came while waiting for " << what << "; "
+                          << what_came(seen);
+            return Read::TooMuch;
         }
-        nanosleep(&pause, nullptr);
+        double left = seconds - seconds_since(start);
+        struct pollfd p = {fd, POLLIN, 0};
+        int ready = poll(&p, 1, left > 0 ? static_cast<int>(left * 1000) + 1 : 0);
+        if (ready <= 0) {
+            if (left > 0)
+                continue;
+            if (!tentative)
+                ADD_FAILURE() << ran_out(seconds, what) << "; " << what_came(seen);
+            return Read::TimeUp;
+        }
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return Read::Ended;
+        seen.append(buf, static_cast<size_t>(n));
     }
+    return Read::Enough;
 }
+
+// ---- Starting programs --------------------------------------------------
 
 // The programs under test start directly or, when they are built for another
 // machine, through the emulator that runs that machine's binaries.
@@ -309,25 +430,33 @@ inline void exec_program(const std::string &path, const std::vector<std::string>
 }
 
 // The standard input, output and error of a child: descriptors of the
-// parent's (above 2), or -1 for one left closed.
+// parent's, or -1 for one left closed.
 struct Streams {
     int in, out, err;
 };
 
 // Starts a child process with `streams` as its standard descriptors and no
 // other descriptor open, files that it writes limited to max_bytes, and
-// SIGPIPE and SIGINT at their default actions; the child then runs `body`,
-// which starts a program or ends the child (if it returns, the child ends
-// with status 126). The parent keeps its own copies of the descriptors.
+// SIGPIPE and SIGINT at their default actions, whatever the test's are; the
+// child then runs `body`, which starts a program or ends the child (if it
+// returns, the child ends with status 126). The parent keeps its own copies
+// of the descriptors.
 inline pid_t start_child(const Streams &streams, const std::function<void()> &body,
                          size_t max_bytes = OUTPUT_LIMIT)
 {
     // Output still buffered in the test would otherwise come out twice.
     fflush(nullptr);
     pid_t pid = fork();
+    if (pid < 0)
+        give_up("fork");
     if (pid != 0)
         return pid;
-    const int fds[3] = {streams.in, streams.out, streams.err};
+    int fds[3] = {streams.in, streams.out, streams.err};
+    // Where the test runs with a standard descriptor closed, one of the
+    // child's may have its number: it is moved out of the way first.
+    for (int &fd : fds)
+        if (fd >= 0 && fd < 3)
+            fd = fcntl(fd, F_DUPFD, 3);
     for (int fd = 0; fd < 3; fd++) {
         if (fds[fd] < 0)
             close(fd);
@@ -336,168 +465,297 @@ inline pid_t start_child(const Streams &streams, const std::function<void()> &bo
     }
     for (int fd = 3; fd < 1024; fd++)
         close(fd);
-    limit_file_size(max_bytes);
+    struct rlimit rl = {max_bytes + 1, max_bytes + 1};
+    setrlimit(RLIMIT_FSIZE, &rl);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     body();
     _exit(126);
 }
 
-// Opens a file for the test to write (or, with `write` false, to read).
-inline int open_file(const std::string &path, bool write = true)
+// ---- A run of a program -------------------------------------------------
+
+// Where a program's standard input comes from.
+enum class Input {
+    Null, // /dev/null
+    Pipe, // a pipe that a helper process writes the input into
+    File, // a regular file that holds the input
+    Held, // a pipe that the test itself writes into while the program runs (Running::in)
+};
+
+// Where its standard output goes.
+enum class Out {
+    File,   // a regular file, read into the result when the program has ended
+    Lines,  // a pipe that run() reads, up to max_lines lines or the end, and then closes, as `head` does
+    Held,   // a pipe that the test itself reads while the program runs (Running::out)
+    Given,  // out_fd, a descriptor of the test's
+    Closed, // nowhere: the descriptor is closed
+};
+
+// Where its standard error goes.
+enum class Err {
+    File,   // a regular file, read into the result when the program has ended
+    Held,   // a pipe that the test itself reads while the program runs (Running::err)
+    Merged, // the file of standard output (Out::File), so that the order of the two shows
+};
+
+// A run of a program: what it is, what it gets and where its output goes.
+struct Run {
+    std::string path = ""; // the program; none: the child runs `setup` alone, then ends with status 0
+    std::vector<std::string> argv = {}; // argv[0] first; the path alone when empty
+    std::vector<std::string> env = {};  // replaces the environment when not empty
+    std::function<void()> setup = {};   // runs in the child just before the program starts (limits, signals)
+    std::string input = "";             // standard input's bytes, for Input::Pipe and Input::File
+    Input in = Input::Null;
+    Out out = Out::File;
+    int out_fd = -1; // Out::Given: the child gets it as its standard output, and start() closes it
+    Err err = Err::File;
+    // The program runs in a session of its own on a new pseudo-terminal,
+    // which is its standard input, output and error and its controlling
+    // terminal (`in`, `out` and `err` are not used); the test holds the
+    // terminal's other side (Running::terminal).
+    bool terminal = false;
+    size_t max_lines = SIZE_MAX;     // Out::Lines: the lines that run() reads; all when SIZE_MAX
+    size_t max_bytes = OUTPUT_LIMIT; // the most that each captured stream, and any file it writes, may hold
+    double seconds = 60;             // run(): the most that the program may take, from its start to its end
+    std::string name = "";           // what failure messages call the program; argv[0] when empty
+};
+
+// A program that start() has started and finish() has not yet collected.
+struct Running {
+    pid_t pid = -1;
+    int in = -1;        // Input::Held: the writing end of its standard input
+    int out = -1;       // Out::Lines and Out::Held: the reading end of its standard output
+    int err = -1;       // Err::Held: the reading end of its standard error
+    int terminal = -1;  // with Run::terminal: the other side of its terminal, to read and to write
+    bool ended = false; // it has ended, with `status`, and has been collected
+    int status = -1;
+    bool failed = false; // the test has failed over it: finish() stops it rather than wait
+    std::string name;
+    struct timespec started = {};
+    // What finish() needs to know of the run.
+    std::string dir;                // the temporary directory of its input and output files, if any
+    std::string out_file, err_file; // the files that capture its standard output and error, if any
+    size_t max_bytes = OUTPUT_LIMIT;
+    pid_t writer = -1; // the helper that writes Input::Pipe
+    bool sigpipe_saved = false;
+    struct sigaction sigpipe = {}; // the test's own action for SIGPIPE, while it writes to Input::Held
+};
+
+// Closes a descriptor of the test's, if open, and marks it closed.
+inline void close_fd(int &fd)
 {
-    int fd = write ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        perror(path.c_str());
-        abort();
-    }
-    return fd;
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }
 
-// Runs argv[0] (a path) with the given input. `env` replaces the environment
-// when it is not empty. Either stream holding more than max_bytes fails the
-// test.
-inline Result run(const std::vector<std::string> &argv, const std::string &input, Input kind,
-                  const std::vector<std::string> &env = {}, double seconds = 60,
-                  size_t max_bytes = OUTPUT_LIMIT)
+// A pipe between the test and a child: the test keeps one end in `kept`,
+// the writing end when the test is the one that writes, and the child's end
+// is returned.
+inline int pipe_with_test(int &kept, bool test_writes)
 {
-    std::string dir = make_temp_dir();
-    std::string in_path = dir + "/in", out_path = dir + "/out", err_path = dir + "/err";
-    write_file(in_path, input);
-
-    int pipefd[2] = {-1, -1};
-    if (kind == Input::Pipe && pipe(pipefd) < 0)
-        abort();
-
-    pid_t writer = -1;
-    if (kind == Input::Pipe) {
-        writer = fork();
-        if (writer == 0) {
-            signal(SIGPIPE, SIG_IGN);
-            close(pipefd[0]);
-            for (size_t done = 0; done < input.size();) {
-                ssize_t n = write(pipefd[1], input.data() + done, input.size() - done);
-                if (n <= 0)
-                    _exit(0);
-                done += static_cast<size_t>(n);
-            }
-            _exit(0);
-        }
-    }
-
-    int in = kind == Input::Pipe ? pipefd[0] : open_file(in_path, false);
-    int out = open_file(out_path), err = open_file(err_path);
-    pid_t pid = start_child({in, out, err}, [&] { exec_program(argv[0], argv, env); }, max_bytes);
-    for (int fd : {in, out, err, pipefd[1]})
-        if (fd >= 0)
-            close(fd);
-
-    Result r;
-    r.status = wait_for(pid, seconds, &r.timed_out, argv[0]);
-    if (writer > 0) {
-        kill(writer, SIGKILL);
-        waitpid(writer, nullptr, 0);
-    }
-    r.out = read_file(out_path, max_bytes);
-    r.err = read_file(err_path, max_bytes);
-    remove_dir(dir);
-    return r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        give_up("pipe");
+    kept = fds[test_writes ? 1 : 0];
+    return fds[test_writes ? 0 : 1];
 }
 
-// Runs fn in a child process with its standard output and error captured,
-// into one file when `merged`, so that their order can be checked.
-inline Result run_fn(const std::function<void()> &fn, bool merged = false)
+// A file `name` in `dir` that captures one of a child's streams: its path
+// goes to `path`, and the child's end is returned.
+inline int capture_file(const std::string &dir, const char *name, std::string &path)
 {
-    std::string dir = make_temp_dir();
-    std::string out_path = dir + "/out", err_path = dir + "/err";
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    int err = merged ? out : open_file(err_path);
-    int in = open_file("/dev/null", false);
-    pid_t pid = start_child({in, out, err}, [&] {
-        fn();
-        fflush(nullptr);
-        _exit(0);
-    });
-    close(in);
-    close(out);
-    if (!merged)
-        close(err);
-    Result r;
-    r.status = wait_for(pid, 30, &r.timed_out, "the child running the function");
-    r.out = read_file(out_path);
-    r.err = merged ? std::string() : read_file(err_path);
-    remove_dir(dir);
-    return r;
+    path = dir + "/" + name;
+    return open_file(path);
 }
 
-// Runs the program at `path`, given argv, with standard output a pipe, and
-// reads it until `max_lines` lines have come, or the end of the output when
-// max_lines is SIZE_MAX; then closes the pipe, as a reader that stops early
-// does. More than `max_bytes` of output, or no end within `seconds`, fails
-// the test and kills the program. `setup` runs in the child just before the
-// program starts (limits, signal dispositions).
-inline Result run_lines(
-    const std::string &path, const std::vector<std::string> &argv, size_t max_lines, size_t max_bytes,
-    const std::function<void()> &setup = [] {}, double seconds = 60)
+// Starts the program of `run`, for a test that acts while it runs, through
+// the ends of its streams that the test holds, its process id or its
+// terminal; finish() collects it. run() is the two together.
+inline Running start(const Run &run)
 {
-    std::string dir = make_temp_dir();
-    std::string err_path = dir + "/err";
-    int pipefd[2];
-    if (pipe(pipefd) < 0)
-        abort();
-    int null = open_file("/dev/null", false), err = open_file(err_path);
-    pid_t pid = start_child({null, pipefd[1], err}, [&] {
-        setup();
-        exec_program(path, argv);
-    });
-    close(null);
-    close(err);
-    close(pipefd[1]);
-    Result r;
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    seconds = allowed(seconds);
-    auto awaited = [&] {
-        return max_lines == SIZE_MAX ? "the end of the output of " + argv[0]
-                                     : std::to_string(max_lines) + " lines from " + argv[0];
-    };
-    size_t lines = 0;
-    char buf[65536];
-    while (lines < max_lines) {
-        double left = seconds - seconds_since(start);
-        struct pollfd p = {pipefd[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) == 0) {
-            ADD_FAILURE() << ran_out(seconds, awaited()) << ", got "
-                          << r.out.size() << " bytes in " << lines << " lines; killed";
-            r.timed_out = true;
-            break;
-        }
-        ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n && lines < max_lines; i++) {
-            r.out.push_back(buf[i]);
-            if (buf[i] == '\n')
-                lines++;
-        }
-        if (r.out.size() > max_bytes) {
-            ADD_FAILURE() << "more than " << max_bytes << " bytes came while waiting for " << awaited()
-                          << " (" << lines << " newlines among them); killed";
-            r.out.resize(max_bytes);
-            r.timed_out = true;
-            break;
-        }
-    }
-    close(pipefd[0]);
-    if (r.timed_out) {
-        // Failed already: the program is ended, whatever it is doing.
-        kill(pid, SIGKILL);
-        waitpid(pid, &r.status, 0);
+    Running p;
+    p.name = !run.name.empty() ? run.name : !run.argv.empty() ? run.argv[0] : run.path;
+    if (p.name.empty())
+        p.name = "the child process";
+    p.max_bytes = run.max_bytes;
+    if (!run.terminal && (run.in == Input::File || run.out == Out::File || run.err == Err::File))
+        p.dir = make_temp_dir();
+
+    int in = -1, out = -1, err = -1; // the child's ends
+    if (run.terminal) {
+        p.terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (p.terminal < 0 || grantpt(p.terminal) != 0 || unlockpt(p.terminal) != 0)
+            give_up("a pseudo-terminal");
+        in = out = err = open(ptsname(p.terminal), O_RDWR | O_NOCTTY);
+        if (in < 0)
+            give_up(ptsname(p.terminal));
     } else {
-        r.status = wait_for(pid, std::max(1.0, seconds - seconds_since(start)), &r.timed_out, argv[0]);
+        switch (run.in) {
+        case Input::Null:
+            in = open_file("/dev/null", false);
+            break;
+        case Input::Pipe: {
+            int writing_end;
+            in = pipe_with_test(writing_end, true);
+            // A reader that stops early ends the writing; SIGPIPE is ignored
+            // there so that the helper ends with a status of its own.
+            const std::string &input = run.input;
+            p.writer = start_child({-1, writing_end, -1}, [&input] {
+                signal(SIGPIPE, SIG_IGN);
+                for (size_t done = 0; done < input.size();) {
+                    ssize_t n = write(1, input.data() + done, input.size() - done);
+                    if (n <= 0)
+                        break;
+                    done += static_cast<size_t>(n);
+                }
+                _exit(0);
+            });
+            close(writing_end);
+            break;
+        }
+        case Input::File:
+            write_file(p.dir + "/in", run.input);
+            in = open_file(p.dir + "/in", false);
+            break;
+        case Input::Held:
+            in = pipe_with_test(p.in, true);
+            // A program that ends early must fail the test's writes, not
+            // kill the test.
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &p.sigpipe);
+            p.sigpipe_saved = true;
+            break;
+        }
+        switch (run.out) {
+        case Out::File:
+            out = capture_file(p.dir, "out", p.out_file);
+            break;
+        case Out::Lines:
+        case Out::Held:
+            out = pipe_with_test(p.out, false);
+            break;
+        case Out::Given:
+            out = run.out_fd;
+            break;
+        case Out::Closed:
+            break;
+        }
+        switch (run.err) {
+        case Err::File:
+            err = capture_file(p.dir, "err", p.err_file);
+            break;
+        case Err::Held:
+            err = pipe_with_test(p.err, false);
+            break;
+        case Err::Merged:
+            if (run.out != Out::File) {
+                fprintf(stderr, "harness: Err::Merged needs Out::File\n");
+                abort();
+            }
+            err = out;
+            break;
+        }
     }
-    r.err = read_file(err_path);
-    remove_dir(dir);
+
+    const std::vector<std::string> argv = run.argv.empty() ? std::vector<std::string>{run.path} : run.argv;
+    p.pid = start_child(
+        {in, out, err},
+        [&] {
+            if (run.terminal) {
+                // The terminal becomes the controlling terminal of the new
+                // session, so that its keys send their signals. TIOCSCTTY
+                // is the call on Linux and the BSDs.
+                setsid();
+                ioctl(STDIN_FILENO, TIOCSCTTY, 0);
+            }
+            if (run.setup)
+                run.setup();
+            if (run.path.empty()) {
+                fflush(nullptr);
+                _exit(0);
+            }
+            exec_program(run.path, argv, run.env);
+        },
+        run.max_bytes);
+    clock_gettime(CLOCK_MONOTONIC, &p.started);
+    // The child has them now; one descriptor may serve several streams.
+    const int ends[3] = {in, out, err};
+    for (int i = 0; i < 3; i++)
+        if (ends[i] >= 0 && std::find(ends, ends + i, ends[i]) == ends + i)
+            close(ends[i]);
+    return p;
+}
+
+// Whether the program has ended; collects it when it has.
+inline bool has_ended(Running &p)
+{
+    if (!p.ended && waitpid(p.pid, &p.status, WNOHANG) == p.pid)
+        p.ended = true;
+    return p.ended;
+}
+
+// Closes what the test holds of the program's input, waits at most
+// `seconds` for the program to end (stopping it when the time is up, or
+// at once when the test has failed over it), then closes what the test
+// holds of its output and terminal and collects what it wrote.
+inline Result finish(Running &p, double seconds)
+{
+    Result r;
+    close_fd(p.in);
+    if (!has_ended(p) &&
+        (p.failed || !wait_until([&] { return has_ended(p); }, seconds, p.name + " to end"))) {
+        kill(p.pid, SIGKILL);
+        waitpid(p.pid, &p.status, 0);
+        p.ended = true;
+        r.timed_out = true;
+    }
+    r.status = p.status;
+    if (p.writer > 0) {
+        kill(p.writer, SIGKILL);
+        waitpid(p.writer, nullptr, 0);
+    }
+    close_fd(p.out);
+    close_fd(p.err);
+    close_fd(p.terminal);
+    if (p.sigpipe_saved)
+        sigaction(SIGPIPE, &p.sigpipe, nullptr);
+    if (!p.out_file.empty())
+        r.out = read_file(p.out_file, p.max_bytes);
+    if (!p.err_file.empty())
+        r.err = read_file(p.err_file, p.max_bytes);
+    if (!p.dir.empty())
+        remove_dir(p.dir);
+    return r;
+}
+
+// Runs the program of `run` to its end and collects what it did.
+inline Result run(const Run &run)
+{
+    Running p = start(run);
+    std::string out;
+    if (run.out == Out::Lines) {
+        size_t lines = 0, scanned = 0;
+        auto enough = [&](const std::string &seen) {
+            for (; scanned < seen.size() && lines < run.max_lines; scanned++)
+                if (seen[scanned] == '\n')
+                    lines++;
+            return lines >= run.max_lines;
+        };
+        std::string what = run.max_lines == SIZE_MAX
+                               ? "the end of the output of " + p.name
+                               : std::to_string(run.max_lines) + " lines from " + p.name;
+        Read end = read_until(p.out, out, enough, what, run.seconds, run.max_bytes);
+        if (end == Read::Enough)
+            out.resize(scanned);
+        p.failed = end == Read::TooMuch || end == Read::TimeUp;
+        close_fd(p.out);
+    }
+    Result r = finish(p, std::max(1.0, run.seconds - seconds_since(p.started)));
+    if (run.out == Out::Lines)
+        r.out = std::move(out);
     return r;
 }
 

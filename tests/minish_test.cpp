@@ -10,15 +10,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <random>
 #include <string>
 #include <vector>
 
+using harness::Err;
 using harness::exited;
 using harness::Input;
-using harness::run;
+using harness::Out;
 
 namespace
 {
@@ -68,42 +67,20 @@ std::vector<std::string> runner_env(const std::vector<std::string> &extra = {})
     return env;
 }
 
-// Becomes the runner, in a child the test has set up.
-[[noreturn]] void exec_minish(const std::vector<std::string> &env)
+// The runner in its environment, runner_env(extra); its input, where its
+// output goes and its limits as `run` says.
+harness::Run runner(harness::Run run, const std::vector<std::string> &extra = {})
 {
-    harness::exec_program(MINISH_BIN, {MINISH_BIN}, env);
-    _exit(126);
-}
-
-// Starts the runner on the given standard descriptors, nothing else open.
-pid_t spawn_minish(int in, int out, int err, const std::vector<std::string> &env)
-{
-    return harness::start_child({in, out, err}, [&] { exec_minish(env); });
+    run.path = MINISH_BIN;
+    run.argv = {MINISH_BIN};
+    run.env = runner_env(extra);
+    run.name = "the runner";
+    return run;
 }
 
 harness::Result minish(const std::string &input, Input kind, const std::vector<std::string> &extra = {})
 {
-    return run({MINISH_BIN}, input, kind, runner_env(extra));
-}
-
-// Runs the runner on input from a file with standard output on out_path (a
-// device that refuses every write, say); only standard error is captured.
-harness::Result minish_writing_to(const char *out_path, const std::string &input,
-                                  const std::vector<std::string> &extra)
-{
-    std::string dir = harness::make_temp_dir();
-    harness::write_file(dir + "/in", input);
-    int in = open((dir + "/in").c_str(), O_RDONLY), out = open(out_path, O_WRONLY);
-    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = spawn_minish(in, out, err, runner_env(extra));
-    close(in);
-    close(out);
-    close(err);
-    harness::Result r;
-    r.status = harness::wait_for(pid, 30, &r.timed_out, std::string("the runner writing to ") + out_path);
-    r.err = harness::read_file(dir + "/err");
-    harness::remove_dir(dir);
-    return r;
+    return harness::run(runner({.input = input, .in = kind}, extra));
 }
 
 // The most input that the runner takes in one read: a longer line is run
@@ -247,7 +224,12 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
         SCOPED_TRACE(c.fault);
         std::vector<std::string> env = fault_env(c.fault);
         auto r = c.out != nullptr ? minish(c.input, Input::Pipe, env)
-                                  : minish_writing_to("/dev/full", c.input, env);
+                                  : harness::run(runner({.input = c.input,
+                                                         .in = Input::File,
+                                                         .out = Out::Given,
+                                                         .out_fd = harness::open_file("/dev/full"),
+                                                         .seconds = 30},
+                                                        env));
         if (c.out != nullptr) {
             EXPECT_EQ(r.out, c.out);
         }
@@ -290,15 +272,12 @@ TEST(Minish, CommandsDoNotInheritTheFaultLibrary)
     }
 }
 
-// Whether the process has a handler for SIGINT yet, from its status file.
+// Whether the process has a handler for SIGINT yet, from the mask of the
+// signals it catches.
 bool catches_sigint(pid_t pid)
 {
-    std::string status = harness::read_file("/proc/" + std::to_string(pid) + "/status");
-    size_t at = status.find("SigCgt:");
-    if (at == std::string::npos)
-        return false;
-    unsigned long long mask = strtoull(status.c_str() + at + 7, nullptr, 16);
-    return (mask >> (SIGINT - 1)) & 1;
+    std::string caught = harness::proc_field(pid, "SigCgt");
+    return !caught.empty() && (strtoull(caught.c_str(), nullptr, 16) >> (SIGINT - 1)) & 1;
 }
 
 // Runs `lines` lines of real commands from a file while interrupts aimed at
@@ -306,43 +285,29 @@ bool catches_sigint(pid_t pid)
 // nothing be reported, and each notice be whole. Returns the notices seen.
 size_t interrupt_storm(int lines, long pause_ns)
 {
-    std::string dir = harness::make_temp_dir();
     std::string input;
     for (int i = 0; i < lines; i++)
         input += i % 2 ? "mark\n" : "/bin/true\n";
-    harness::write_file(dir + "/in", input);
-    int in = open((dir + "/in").c_str(), O_RDONLY);
-    int out_fd = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err_fd = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = spawn_minish(in, out_fd, err_fd, runner_env());
-    close(in);
-    close(out_fd);
-    close(err_fd);
+    harness::Running p = harness::start(runner({.input = input, .in = Input::File}));
 
-    int status = 0, sent = 0;
-    bool ended = false;
-    auto reaped = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-    harness::wait_until([&] { return catches_sigint(pid) || (ended = reaped()); }, 30,
+    int sent = 0;
+    harness::wait_until([&] { return catches_sigint(p.pid) || harness::has_ended(p); }, 30,
                         "the runner to install its SIGINT handler", pause_ns);
-    if (!ended)
-        ended = harness::wait_until(
+    if (!p.ended)
+        harness::wait_until(
             [&] {
-                if (reaped())
+                if (harness::has_ended(p))
                     return true;
-                if (kill(pid, SIGINT) == 0)
+                if (kill(p.pid, SIGINT) == 0)
                     sent++;
                 return false;
             },
             120, "the runner to run " + std::to_string(lines) + " lines under interrupts", pause_ns);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    std::string out = harness::read_file(dir + "/out"), err = harness::read_file(dir + "/err");
-    harness::remove_dir(dir);
+    harness::Result r = harness::finish(p, 10);
+    const std::string &out = r.out;
 
-    EXPECT_TRUE(exited(status, 0));
-    EXPECT_EQ(err, "");
+    EXPECT_TRUE(exited(r, 0));
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines / 2);
     size_t notices = 0;
     for (size_t at = out.find("interrupt\n%"); at != std::string::npos; at = out.find("interrupt\n%", at + 1))
@@ -363,89 +328,74 @@ TEST(Minish, InterruptStormLosesNoLine)
 
 // ---- A real terminal ----------------------------------------------------
 
-// Reads from the terminal, or a pipe, until `want` has appeared in what was
-// read since `from`, or the time is up, or the other end is closed, or far
-// more than a session prints has come. Unless `optional`, not finding it
-// fails the test, saying what was awaited and what came instead.
-bool read_until(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10,
-                bool optional = false)
+// What a session on a terminal, or through a pipe, shows at most.
+constexpr size_t SESSION_MAX = 65536;
+
+// Reads from the runner's terminal, or a pipe, until `want` has appeared in
+// what was read since `from`. Not finding it fails the test, saying what was
+// awaited and what came instead: within `seconds`, before the other end is
+// closed, or before far more than a session shows has come.
+bool expect_text(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10)
 {
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    seconds = harness::allowed(seconds);
     const std::string what = testing::PrintToString(want) + " from the runner";
-    auto fail = [&](const std::string &why) {
-        if (!optional)
-            ADD_FAILURE() << why << "; what came: " << testing::PrintToString(seen);
-        return false;
-    };
-    while (seen.find(want, from) == std::string::npos) {
-        double left = seconds - harness::seconds_since(start);
-        if (seen.size() > 65536)
-            return fail("more than 64 kB came while waiting for " + what);
-        if (left <= 0)
-            return optional ? false : fail(harness::ran_out(seconds, what));
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
-            continue;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return fail("the other end was closed while waiting for " + what);
-        seen.append(buf, static_cast<size_t>(n));
-    }
-    return true;
+    harness::Read end = harness::read_until(
+        fd, seen, [&](const std::string &s) { return s.find(want, from) != std::string::npos; }, what,
+        seconds, SESSION_MAX);
+    if (end == harness::Read::Ended)
+        ADD_FAILURE() << "the other end was closed while waiting for " << what << "; "
+                      << harness::what_came(seen);
+    return end == harness::Read::Enough;
 }
 
 TEST(Minish, OnATerminal)
 {
-    int master;
-    std::vector<std::string> env = runner_env();
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-        exec_minish(env);
+    harness::Running p = harness::start(runner({.terminal = true}));
+    const int tty = p.terminal;
     std::string seen;
 
     // The prompt is visible before any input.
-    read_until(master, seen, 0, "%");
+    expect_text(tty, seen, 0, "%");
 
     // The interrupt key at the prompt: a notice, and the runner reads on.
     size_t mark = seen.size();
-    ASSERT_EQ(write(master, "\x03", 1), 1);
-    read_until(master, seen, mark, "interrupt\r\n%");
+    EXPECT_EQ(write(tty, "\x03", 1), 1);
+    expect_text(tty, seen, mark, "interrupt\r\n%");
     mark = seen.size();
-    ASSERT_EQ(write(master, "hello\n", 6), 6);
-    read_until(master, seen, mark, "hello\r\n%");
+    EXPECT_EQ(write(tty, "hello\n", 6), 6);
+    expect_text(tty, seen, mark, "hello\r\n%");
 
     // The interrupt key ends a running command but not the runner: the
-    // notice, then the regular prompt.
+    // notice, then the regular prompt. The script's shell holds an interrupt
+    // that comes before it has started its sleep, so the key is pressed
+    // again, every 0.2 s, until the command has ended.
     mark = seen.size();
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    ASSERT_EQ(write(master, "sleeper\n", 8), 8);
-    read_until(master, seen, mark, "started");
-    // The script's shell holds an interrupt that comes before it has started
-    // its sleep, so the key is pressed again until the command has ended.
-    bool ended = false;
-    for (int attempt = 0; attempt < 5 && !ended; attempt++) {
-        struct timespec settle = {0, 200000000};
-        nanosleep(&settle, nullptr);
-        mark = seen.size();
-        ASSERT_EQ(write(master, "\x03", 1), 1);
-        ended = read_until(master, seen, mark, "interrupt\r\n%%", 2, true);
-    }
-    EXPECT_TRUE(ended) << seen;
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    EXPECT_LT(end.tv_sec - start.tv_sec, 20) << "the command was not interrupted";
+    EXPECT_EQ(write(tty, "sleeper\n", 8), 8);
+    expect_text(tty, seen, mark, "started");
+    mark = seen.size();
+    const std::string notice_and_prompt = "interrupt\r\n%%";
+    auto command_ended = [&](const std::string &s) {
+        return s.find(notice_and_prompt, mark) != std::string::npos;
+    };
+    harness::Read last = harness::Read::TimeUp;
+    bool ended = harness::wait_until(
+        [&] {
+            last = harness::read_until(tty, seen, command_ended,
+                                       testing::PrintToString(notice_and_prompt) + " from the runner", 0,
+                                       SESSION_MAX, true);
+            if (last != harness::Read::TimeUp)
+                return true;
+            EXPECT_EQ(write(tty, "\x03", 1), 1);
+            return false;
+        },
+        30, "the interrupt key, pressed every 0.2 s, to end the command", 200000000);
+    EXPECT_TRUE(ended && last == harness::Read::Enough)
+        << "no " << testing::PrintToString(notice_and_prompt) << " from the runner; "
+        << harness::what_came(seen.substr(mark));
 
     // End of input at the prompt ends the runner with status 0.
-    ASSERT_EQ(write(master, "\x04", 1), 1);
-    bool timed_out = false;
-    int status = harness::wait_for(pid, 10, &timed_out, "the runner after Ctrl-D");
-    close(master);
-    EXPECT_FALSE(timed_out);
-    EXPECT_TRUE(exited(status, 0));
+    EXPECT_EQ(write(tty, "\x04", 1), 1);
+    harness::Result r = harness::finish(p, 10);
+    EXPECT_TRUE(exited(r, 0));
 }
 
 // ---- Children ------------------------------------------------------------
@@ -468,15 +418,13 @@ std::vector<Child> children_of(pid_t parent)
     while (const struct dirent *e = readdir(proc)) {
         if (strspn(e->d_name, "0123456789") != strlen(e->d_name))
             continue;
-        // The name in parentheses may hold any byte, ')' too: the fields
-        // after it start after the last one.
-        std::string stat = harness::read_file(std::string("/proc/") + e->d_name + "/stat", 4096);
-        size_t name_end = stat.rfind(')');
-        char state;
-        int ppid;
-        if (name_end != std::string::npos &&
-            sscanf(stat.c_str() + name_end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            children.push_back({static_cast<pid_t>(atoi(e->d_name)), state});
+        pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+        std::string ppid = harness::proc_field(pid, "PPid");
+        if (ppid.empty() || atoi(ppid.c_str()) != parent)
+            continue;
+        std::string state = harness::proc_field(pid, "State");
+        if (!state.empty())
+            children.push_back({pid, state[0]});
     }
     closedir(proc);
     return children;
@@ -490,35 +438,18 @@ std::vector<Child> children_of(pid_t parent)
 // child, with no ended child left unreaped.
 TEST(Minish, ChildrenOfLinesThatCannotRunAreReaped)
 {
-    std::string dir = harness::make_temp_dir();
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = spawn_minish(in[0], out[1], err, runner_env());
-    close(in[0]);
-    close(out[1]);
-    close(err);
-    // A runner that ends early must fail the test, not kill it.
-    void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
-
+    harness::Running p = harness::start(runner({.in = Input::Held, .out = Out::Held}));
     const std::string lines = "nosuch1\nnosuch2\nnosuch3\nwaitinput\n";
-    EXPECT_EQ(write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_EQ(write(p.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     std::string seen;
-    bool running = read_until(out[0], seen, 0, "\n");
+    bool running = expect_text(p.out, seen, 0, "\n");
     size_t at = seen.find("running ");
     pid_t command = at == std::string::npos ? -1 : atoi(seen.c_str() + at + 8);
     std::vector<Child> children;
     if (running && command > 0)
-        children = children_of(pid);
-    // The end of the pipe ends the waiting command, and then the runner.
-    close(in[1]);
-    bool timed_out = false;
-    int status = harness::wait_for(pid, 10, &timed_out, "the runner at the end of its input");
-    close(out[0]);
-    signal(SIGPIPE, old_sigpipe);
-    std::string errors = harness::read_file(dir + "/err");
-    harness::remove_dir(dir);
+        children = children_of(p.pid);
+    // The end of the input ends the waiting command, and then the runner.
+    harness::Result r = harness::finish(p, 10);
 
     ASSERT_TRUE(running && command > 0)
         << "the command on the fourth line did not say it was running: " << seen;
@@ -533,9 +464,8 @@ TEST(Minish, ChildrenOfLinesThatCannotRunAreReaped)
     EXPECT_TRUE(found) << "the running command, process " << command
                        << ", is not among the runner's children";
     EXPECT_EQ(others, "") << "the runner's children besides the running command " << command;
-    EXPECT_EQ(errors, cannot("nosuch1") + cannot("nosuch2") + cannot("nosuch3"));
-    EXPECT_FALSE(timed_out);
-    EXPECT_TRUE(exited(status, 0));
+    EXPECT_EQ(r.err, cannot("nosuch1") + cannot("nosuch2") + cannot("nosuch3"));
+    EXPECT_TRUE(exited(r, 0));
 }
 
 } // namespace
@@ -615,7 +545,9 @@ TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
     size_t limit = std::max(want_prompts, input.size() + 64 * expected);
     for (Input kind : {Input::Pipe, Input::File}) {
         SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
-        auto r = run({MINISH_BIN}, input, kind, {"PATH=" + empty}, 110, limit);
+        harness::Run on_empty_path = runner({.input = input, .in = kind, .max_bytes = limit, .seconds = 110});
+        on_empty_path.env = {"PATH=" + empty};
+        auto r = harness::run(on_empty_path);
         ASSERT_TRUE(exited(r, 0));
         size_t reports = 0, at = 0;
         for (size_t nl; (nl = r.err.find('\n', at)) != std::string::npos; at = nl + 1, reports++)
@@ -647,13 +579,12 @@ Holdings holdings(pid_t pid)
         if (n >= 0)
             h.fds += std::to_string(fd) + "->" + std::string(target, static_cast<size_t>(n)) + "\n";
     }
-    std::string status = harness::read_file("/proc/" + std::to_string(pid) + "/status");
-    auto field = [&](const char *name) {
-        size_t at = status.find(name);
-        return at == std::string::npos ? -1L : strtol(status.c_str() + at + strlen(name), nullptr, 10);
+    auto kb = [pid](const char *name) {
+        std::string value = harness::proc_field(pid, name);
+        return value.empty() ? -1L : strtol(value.c_str(), nullptr, 10);
     };
-    h.vm_size = field("VmSize:");
-    h.vm_rss = field("VmRSS:");
+    h.vm_size = kb("VmSize");
+    h.vm_rss = kb("VmRSS");
     return h;
 }
 
@@ -705,20 +636,14 @@ bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_
 {
     std::string dir = harness::make_temp_dir();
     std::string first = random_lines(warmup, 1), rest = random_lines(lines, 2);
-    int in[2], err[2];
-    if (pipe(in) != 0 || pipe(err) != 0)
-        abort();
-    int null = open("/dev/null", O_WRONLY);
-    std::vector<std::string> env = runner_env(extra);
-    env[0] = "PATH=" + dir;
-    Load load = {spawn_minish(in[0], null, err[1], env), in[1], err[0]};
-    close(in[0]);
-    close(err[1]);
-    close(null);
+    harness::Run run = runner(
+        {.in = Input::Held, .out = Out::Given, .out_fd = harness::open_file("/dev/null"), .err = Err::Held},
+        extra);
+    run.env[0] = "PATH=" + dir;
+    harness::Running p = harness::start(run);
+    Load load = {p.pid, p.in, p.err};
     fcntl(load.input, F_SETFL, O_NONBLOCK);
     fcntl(load.errors, F_SETFL, O_NONBLOCK);
-    // A runner that ends early must fail the feeding, not kill the test.
-    void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
 
     bool loaded = pump(load, first, pieces(first), 30, "the first " + std::to_string(warmup) + " lines");
     if (loaded) {
@@ -727,13 +652,12 @@ bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_
                       "the other " + std::to_string(lines) + " lines");
         end = holdings(load.pid);
     }
-    close(load.input);
-    close(load.errors);
-    signal(SIGPIPE, old_sigpipe);
-    bool timed_out = false;
-    int status = harness::wait_for(load.pid, 20, &timed_out, "the runner at the end of its input");
+    // A runner that is still reporting, as one that fell behind is, ends
+    // when its reports go nowhere.
+    harness::close_fd(p.err);
+    harness::Result r = harness::finish(p, 20);
     harness::remove_dir(dir);
-    EXPECT_TRUE(exited(status, 0));
+    EXPECT_TRUE(exited(r, 0));
     return loaded;
 }
 
@@ -757,7 +681,8 @@ TEST(MinishLoad, NoDescriptorIsLostWhenEveryVforkFails)
     Holdings start, end;
     ASSERT_TRUE(holdings_across(fault_env("vfork"), 20, 400, 60, start, end));
     auto count = [](const std::string &fds) { return std::count(fds.begin(), fds.end(), '\n'); };
-    EXPECT_EQ(count(end.fds), count(start.fds)) << "open descriptors after the first 20 lines:\n" << start.fds;
+    EXPECT_EQ(count(end.fds), count(start.fds)) << "open descriptors after the first 20 lines:\n"
+                                                << start.fds;
     if (count(end.fds) == count(start.fds)) {
         EXPECT_EQ(end.fds, start.fds);
     }

@@ -18,7 +18,8 @@
 
 using harness::exited;
 using harness::killed;
-using harness::run_lines;
+using harness::Out;
+using harness::same_output;
 
 namespace
 {
@@ -48,16 +49,28 @@ void program_environment()
     setenv("MALLOC_PERTURB_", "165", 1);
 }
 
-harness::Result permlist(
-    const std::vector<std::string> &args, size_t max_lines = SIZE_MAX, size_t max_bytes = FEW_LINES,
-    const std::function<void()> &setup = [] {})
+// The generator with `args`, in the environment of every run; where its
+// output goes, its limits and a set-up of its own as `run` says.
+harness::Run generator(const std::vector<std::string> &args, harness::Run run)
 {
-    std::vector<std::string> argv = {"permlist"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_lines(PERMLIST_BIN, argv, max_lines, max_bytes, [&] {
+    run.path = PERMLIST_BIN;
+    run.argv = {"permlist"};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.setup = [setup = run.setup] {
         program_environment();
-        setup();
-    });
+        if (setup)
+            setup();
+    };
+    return run;
+}
+
+// Runs the generator with its standard output read as `head` reads it: up
+// to max_lines lines, at most max_bytes, then closed.
+harness::Result permlist(const std::vector<std::string> &args, size_t max_lines = SIZE_MAX,
+                         size_t max_bytes = FEW_LINES, const std::function<void()> &setup = {})
+{
+    return harness::run(
+        generator(args, {.setup = setup, .out = Out::Lines, .max_lines = max_lines, .max_bytes = max_bytes}));
 }
 
 // A forced version that this machine's processor cannot run skips the
@@ -122,31 +135,6 @@ std::string expected(int n)
     return s;
 }
 
-// Where two outputs first part, for a failure message.
-std::string first_difference(const std::string &got, const std::string &want)
-{
-    size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at])
-        at++;
-    size_t line_start = at == 0 ? 0 : want.rfind('\n', at - 1) + 1;
-    auto line = [&](const std::string &s) {
-        return line_start >= s.size() ? std::string("(end)")
-                                      : s.substr(line_start, s.find('\n', line_start) - line_start);
-    };
-    return "got " + std::to_string(got.size()) + " of " + std::to_string(want.size()) + " bytes; line " +
-           std::to_string(
-               std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(line_start), '\n') + 1) +
-           " differs at byte " + std::to_string(at) + ":\n got:  " + line(got) + "\n want: " + line(want);
-}
-
-// Whether the output is the one wanted; if not, where the two first part.
-testing::AssertionResult same_output(const std::string &got, const std::string &want)
-{
-    if (got == want)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << first_difference(got, want);
-}
-
 TEST(PermlistOutput, WholeOutputsForSmallCounts)
 {
     const struct {
@@ -164,13 +152,13 @@ TEST(PermlistOutput, WholeOutputsForSmallCounts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "default" : c.args[1]);
         auto r = permlist(c.args);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(same_output(r.out, c.out));
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(exited(r, 0));
     }
     auto r = permlist({});
-    EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos);
-    EXPECT_EQ(r.out.substr(r.out.size() - 14), "0: 4 3 2 1 0 \n");
+    EXPECT_NE(r.out.find("\n0: 0 1 2 3 4 \n"), std::string::npos) << harness::what_came(r.out);
+    EXPECT_TRUE(r.out.ends_with("0: 4 3 2 1 0 \n")) << harness::what_came(r.out);
 }
 
 TEST(PermlistOutput, EveryOrderMatchesAnIndependentEnumeration)
@@ -199,7 +187,7 @@ TEST(PermlistOutput, ExactCountsAndFirstOrdersForLargeCounts)
         std::string want = header(n) + order_line(order);
         std::swap(order[static_cast<size_t>(n) - 1], order[static_cast<size_t>(n) - 2]);
         want += order_line(order);
-        EXPECT_EQ(r.out, want);
+        EXPECT_TRUE(same_output(r.out, want));
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(killed(r, SIGPIPE));
     }
@@ -334,7 +322,7 @@ TEST(Permlist, OptionForms)
         SCOPED_TRACE(trace);
         auto r = permlist(c.args, 1);
         std::string count = c.n > 0 ? factorial(c.n) : "1";
-        EXPECT_EQ(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT);
+        EXPECT_TRUE(same_output(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT));
         EXPECT_EQ(r.err, "");
     }
 }
@@ -396,7 +384,9 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
         EXPECT_TRUE(exited(r, 1));
     }
     // The name in the report is the one the program was invoked by.
-    auto r = run_lines(PERMLIST_BIN, {"./gen", "-n", "20000"}, SIZE_MAX, FEW_LINES, program_environment);
+    harness::Run gen = generator({"-n", "20000"}, {.out = Out::Lines, .max_bytes = FEW_LINES});
+    gen.argv[0] = "./gen";
+    auto r = harness::run(gen);
     EXPECT_EQ(r.err, "./gen: packet count out of range: 20000" + large);
 }
 
@@ -471,72 +461,53 @@ TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
     }
 }
 
-// Starts the program with standard output on the descriptor `out` (closed
-// when out is -1) and standard error into the file err_path; returns its
-// process id.
-pid_t start_permlist(const std::vector<std::string> &args, int out, const std::string &err_path)
-{
-    int in = harness::open_file("/dev/null", false), err = harness::open_file(err_path);
-    pid_t pid = harness::start_child({in, out, err}, [&] {
-        program_environment();
-        std::vector<std::string> argv = {"permlist"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        harness::exec_program(PERMLIST_BIN, argv);
-    });
-    close(in);
-    close(err);
-    return pid;
-}
-
-// Standard output to something that refuses the data.
-harness::Result permlist_to(const char *path, const std::vector<std::string> &args, bool close_stdout = false)
-{
-    std::string dir = harness::make_temp_dir();
-    int out = close_stdout ? -1 : open(path, O_WRONLY);
-    pid_t pid = start_permlist(args, out, dir + "/err");
-    if (out >= 0)
-        close(out);
-    harness::Result r;
-    r.status = harness::wait_for(pid, 30, &r.timed_out, "permlist writing to a refusing output");
-    r.err = harness::read_file(dir + "/err", FEW_LINES);
-    harness::remove_dir(dir);
-    return r;
-}
-
+// Standard output to something that refuses the data: a full disk, or no
+// descriptor at all.
 TEST(Permlist, FailedWritesAreReported)
 {
     for (const char *n : {"0", "3", "9"}) {
         SCOPED_TRACE(n);
-        auto full = permlist_to("/dev/full", {"-n", n});
+        auto full = harness::run(generator({"-n", n}, {.out = Out::Given,
+                                                       .out_fd = harness::open_file("/dev/full"),
+                                                       .max_bytes = FEW_LINES,
+                                                       .seconds = 30}));
         EXPECT_EQ(full.err, std::string("permlist: write error: ") + strerror(ENOSPC) + "\n");
         EXPECT_TRUE(exited(full, 1));
-        auto closed = permlist_to(nullptr, {"-n", n}, true);
+        auto closed =
+            harness::run(generator({"-n", n}, {.out = Out::Closed, .max_bytes = FEW_LINES, .seconds = 30}));
         EXPECT_EQ(closed.err, std::string("permlist: write error: ") + strerror(EBADF) + "\n");
         EXPECT_TRUE(exited(closed, 1));
     }
 }
 
+// A reader that stops early, as `head` does. With SIGPIPE at its default
+// the program ends of it quietly. It has that default from whoever starts
+// it, so it is started once more from a test process that ignores SIGPIPE,
+// as some shells and CI runners do, whose children must still get the
+// default. With SIGPIPE ignored in the program, the failed write is
+// reported at once: the rest of -n 20 would take far longer than the run
+// is given.
 TEST(Permlist, BrokenPipe)
 {
-    // With SIGPIPE at its default, the program ends quietly as `head` expects.
-    auto quiet = permlist({"-n", "12"}, 2);
-    EXPECT_TRUE(killed(quiet, SIGPIPE));
-    EXPECT_EQ(quiet.err, "");
+    for (auto test_action : {SIG_DFL, SIG_IGN}) {
+        SCOPED_TRACE(test_action == SIG_IGN ? "the test ignores SIGPIPE"
+                                            : "SIGPIPE at its default in the test");
+        struct sigaction action = {}, saved;
+        action.sa_handler = test_action;
+        sigaction(SIGPIPE, &action, &saved);
+        auto quiet = permlist({"-n", "12"}, 2);
+        sigaction(SIGPIPE, &saved, nullptr);
+        EXPECT_TRUE(killed(quiet, SIGPIPE));
+        EXPECT_EQ(quiet.err, "");
+    }
 
-    // With SIGPIPE ignored, the failed write is reported at once.
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    auto r = run_lines(
-        PERMLIST_BIN, {"permlist", "-n", "12"}, 2, FEW_LINES,
-        [] {
-            program_environment();
-            signal(SIGPIPE, SIG_IGN);
-        },
-        5);
-    clock_gettime(CLOCK_MONOTONIC, &end);
+    auto r = harness::run(generator({"-n", "20"}, {.setup = [] { signal(SIGPIPE, SIG_IGN); },
+                                                   .out = Out::Lines,
+                                                   .max_lines = 2,
+                                                   .max_bytes = FEW_LINES,
+                                                   .seconds = 30}));
     EXPECT_EQ(r.err, std::string("permlist: write error: ") + strerror(EPIPE) + "\n");
     EXPECT_TRUE(exited(r, 1));
-    EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, 1.0);
 }
 
 // Stops and continues are checked on Linux, which says from /proc whether
@@ -548,9 +519,8 @@ TEST(Permlist, BrokenPipe)
 // T stopped, Z ended.
 char process_state(pid_t pid)
 {
-    std::string stat = harness::read_file("/proc/" + std::to_string(pid) + "/stat", 4096);
-    size_t paren = stat.rfind(')');
-    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+    std::string state = harness::proc_field(pid, "State");
+    return state.empty() ? '?' : state[0];
 }
 
 // Stops the program and lets it go on (Ctrl-Z, then fg) while it is asleep
@@ -577,25 +547,6 @@ bool stop_and_continue(pid_t pid)
            harness::wait_until([&] { return event(WCONTINUED); }, 10, "permlist to go on");
 }
 
-// Reads what the program has written, at most 16 kB; false at the end of
-// the output, or when it would pass `limit` bytes in all (a failure).
-bool read_some(int fd, std::string &out, size_t limit)
-{
-    struct pollfd p = {fd, POLLIN, 0};
-    if (!harness::wait_until([&] { return poll(&p, 1, 0) != 0; }, 30, "more output from permlist"))
-        return false;
-    char buf[16384];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0)
-        return false;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > limit) {
-        ADD_FAILURE() << "more output than the " << limit << " bytes expected";
-        return false;
-    }
-    return true;
-}
-
 // A job stopped and continued while it writes into a pipe or a socket that
 // its reader, stopped too, has let fill: the stop ends the blocked write
 // early. A pipe then returns the part it took, a short count; a stream
@@ -619,28 +570,27 @@ TEST(Permlist, StopsAndContinuesMidWriteLoseNothing)
         } else {
             ASSERT_EQ(pipe(fds), 0);
         }
-        std::string dir = harness::make_temp_dir();
-        pid_t pid = start_permlist({"-n", "9"}, fds[1], dir + "/err");
-        close(fds[1]);
+        harness::Running p = harness::start(
+            generator({"-n", "9"}, {.out = Out::Given, .out_fd = fds[1], .max_bytes = FEW_LINES}));
 
         // Four rounds in the first half of the output, while far more than
         // any pipe or socket holds is still to come.
         std::string out;
+        auto read_to = [&](size_t bytes, const char *what) {
+            return harness::read_until(
+                       fds[0], out, [bytes](const std::string &seen) { return seen.size() >= bytes; }, what,
+                       30, want.size()) == harness::Read::Enough;
+        };
         size_t next_round = 256 << 10, rounds = 0;
-        while (read_some(fds[0], out, want.size())) {
-            if (rounds < 4 && out.size() >= next_round) {
-                rounds++;
-                next_round += 1 << 20;
-                if (!stop_and_continue(pid) || !read_some(fds[0], out, want.size()) ||
-                    !stop_and_continue(pid))
-                    break;
-            }
-        }
+        for (; rounds < 4; rounds++, next_round += 1 << 20)
+            if (!read_to(next_round, "the output before the next stop") || !stop_and_continue(p.pid) ||
+                !read_to(out.size() + 1, "more output after a stop") || !stop_and_continue(p.pid))
+                break;
+        harness::read_until(
+            fds[0], out, [](const std::string &) { return false; }, "the end of the output of permlist -n 9",
+            30, want.size());
         close(fds[0]);
-        harness::Result r;
-        r.status = harness::wait_for(pid, 30, &r.timed_out, "permlist -n 9");
-        r.err = harness::read_file(dir + "/err", FEW_LINES);
-        harness::remove_dir(dir);
+        harness::Result r = harness::finish(p, 30);
         EXPECT_EQ(rounds, 4u);
         EXPECT_TRUE(same_output(out, want));
         EXPECT_EQ(r.err, "");
@@ -656,8 +606,7 @@ TEST(Permlist, SmallStackDoesNotMatter)
         setrlimit(RLIMIT_STACK, &rl);
     };
     auto r = permlist({"-n", "10000"}, 2, FEW_LINES, small_stack);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), header(10000));
-    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 12), "0: 0 1 2 3 4");
+    EXPECT_TRUE(same_output(r.out, first_orders(10000, 1)));
     std::string want = expected(8);
     auto whole = permlist({"-n", "8"}, SIZE_MAX, want.size(), small_stack);
     EXPECT_TRUE(same_output(whole.out, want));
@@ -780,7 +729,8 @@ TEST(PermlistCampaign, RandomCommandLines)
         }
         ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
         std::string count = v.n > 0 ? factorial(static_cast<int>(v.n)) : "1";
-        ASSERT_EQ(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n));
+        ASSERT_TRUE(
+            same_output(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n)));
         ASSERT_EQ(r.err, "");
     }
     printf("%d random command lines: %d refused, %d run\n", runs, refused, runs - refused);
@@ -818,7 +768,7 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
                 reports++;
             } else {
                 EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
-                EXPECT_EQ(r.out, header(n) + first_order(n));
+                EXPECT_TRUE(same_output(r.out, header(n) + first_order(n)));
                 works++;
             }
         }
