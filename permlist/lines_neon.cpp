@@ -1,6 +1,6 @@
-// The 16-byte line loop on 64-bit ARM, where every processor has NEON. Its
-// table lookup (tbl) gives zero for every pattern byte past the table's 16
-// bytes, 0x80 among them.
+// The line loop on 64-bit ARM, where every processor has NEON: 16-byte
+// moves, and a table lookup (tbl) that gives zero for every pattern byte
+// past the table's 16 bytes, 0x80 among them.
 
 #include "lines.h"
 
@@ -8,37 +8,23 @@
 
 #include <arm_neon.h>
 
-#define LINES16_TARGET
-#include "lines16.h"
+#define LINES_TARGET
+#include "lines_loop.h"
+#include "lines_shuffle.h"
 
 namespace
 {
 
 struct Ops {
     typedef uint8x16_t V;
-    // 32 vector registers: the pieces of lines up to about 270 bytes stay
-    // in them. More than sixteen, clang turns their stores into a call of
-    // memcpy from a copy on the stack.
-    static constexpr int HELD_MAX = 16;
-    // The loop's own copy: the library's has been measured on no ARM
-    // processor here (lines_pieces.h).
-    static constexpr bool LIBRARY_COPIES = false;
-    static V load(const void *p)
-    {
-        return vld1q_u8(static_cast<const uint8_t *>(p));
-    }
-    static void store(void *p, V v)
-    {
-        vst1q_u8(static_cast<uint8_t *>(p), v);
-    }
-    static V shuffle(V source, V mask)
-    {
-        return vqtbl1q_u8(source, mask);
-    }
-    static V either(V a, V b)
-    {
-        return vorrq_u8(a, b);
-    }
+    static constexpr int REGISTERS = 32;
+    static V load(const void *p) { return vld1q_u8(static_cast<const uint8_t *>(p)); }
+    static void store(void *p, V v) { vst1q_u8(static_cast<uint8_t *>(p), v); }
+    static void store_aligned(void *p, V v) { vst1q_u8(static_cast<uint8_t *>(p), v); }
+    static V either(V a, V b) { return vorrq_u8(a, b); }
+    static V shuffle(V source, V mask) { return vqtbl1q_u8(source, mask); }
+    static V source(const unsigned char *half) { return load(half); }
+    template <int HALVES> using End = Shuffled<Ops, HALVES>;
 };
 
 bool supported()
@@ -48,11 +34,12 @@ bool supported()
 
 } // namespace
 
-const LineVersion NEON_LINES = {NEON_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>,
-                                 lines16::line_cost};
+const LineVersion NEON_LINES = {
+    NEON_LINES_NAME,      supported,          shuffle::tail_bytes, shuffle::put_tail,
+    shuffle::entry_bytes, shuffle::put_entry, write_group<Ops>};
 
 #else
 
-const LineVersion NEON_LINES = {NEON_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
+NOT_IN_THIS_BUILD(NEON_LINES);
 
 #endif

@@ -1,98 +1,38 @@
-// The line loop without byte shuffles, for every processor (lines_plain.h),
-// and the staging areas and places that it reads.
+// The line loop without byte shuffles, for every processor, in the
+// compilers' generic vectors (lines_generic.h).
 
 #include "lines.h"
 
-#define PLAIN_TARGET
-#include "lines_plain.h"
+#define LINES_TARGET
+#include "lines_generic.h"
+#include "lines_loop.h"
 
-#include <cstring>
-
-// A pair of texts for each ordered two of the five, and the five alone.
-static_assert(TAIL == 5, "the places of pairs are 16 bits for 30 slots of five texts");
-constexpr int STAGE_SLOTS = TAIL + TAIL * TAIL;
-
-// The bytes of the line's end that one load covers: 16 a half.
-static size_t window(const Lines &lines)
+namespace
 {
-    return 16 * static_cast<size_t>(lines.halves);
-}
 
-static size_t stage_slot(const Lines &lines)
-{
-    return window(lines) + 8;
-}
+// The vector registers that the generic vectors take: SSE2's sixteen on
+// 64-bit x86, NEON's 32 on 64-bit ARM. Elsewhere none are counted: 32-bit
+// x86 has none without SSE, and on other processors their number is not
+// known here, so no head is held.
+#if defined(__x86_64__)
+constexpr int REGISTERS = 16;
+#elif defined(__aarch64__)
+constexpr int REGISTERS = 32;
+#else
+constexpr int REGISTERS = 0;
+#endif
 
-static size_t entry_bytes(const Lines &)
-{
-    return 8;
-}
-
-// Where in the staging area a load of the line's last bytes puts its texts
-// where the arrangement wants them: two by two and then the last one while
-// the texts fit one half, and one by one otherwise.
-static void write_entry(const Lines &lines, const unsigned char *a, const size_t *widths, unsigned char *m)
-{
-    const size_t win = window(lines), stage = stage_slot(lines);
-    size_t at = win - 1;
-    for (int t = 0; t < TAIL; t++)
-        at -= widths[t];
-    memset(m, 0, entry_bytes(lines));
-    if (lines.halves == 2) {
-        for (int t = 0; t < TAIL; t++) {
-            m[t] = static_cast<unsigned char>(stage * a[t] + win - at);
-            at += widths[a[t]];
-        }
-        return;
-    }
-    const size_t slots[3] = {TAIL + TAIL * static_cast<size_t>(a[0]) + a[1],
-                             TAIL + TAIL * static_cast<size_t>(a[2]) + a[3], a[4]};
-    const size_t lengths[3] = {widths[a[0]] + widths[a[1]], widths[a[2]] + widths[a[3]], widths[a[4]]};
-    for (int i = 0; i < 3; i++) {
-        const size_t place = stage * slots[i] + win - at;
-        m[2 * i] = static_cast<unsigned char>(place & 0xff);
-        m[2 * i + 1] = static_cast<unsigned char>(place >> 8);
-        at += lengths[i];
-    }
-}
-
-// The first window, the slots, and room for a load that starts in the last.
-static size_t tail_bytes(const Lines &lines)
-{
-    return window(lines) + stage_slot(lines) * STAGE_SLOTS + 32;
-}
-
-static void put_tail(const Lines &lines, const Text *const *texts, unsigned char *staging)
-{
-    // The texts are read once, into locals: stores through the staging area
-    // could otherwise alter them, for all the compiler knows.
-    uint64_t bytes[TAIL];
-    size_t len[TAIL];
-    static_assert(sizeof bytes[0] == sizeof texts[0]->bytes);
-    for (int t = 0; t < TAIL; t++) {
-        memcpy(&bytes[t], texts[t]->bytes, sizeof bytes[t]);
-        len[t] = texts[t]->len;
-    }
-    const size_t stage = stage_slot(lines);
-    unsigned char *slot = staging + window(lines);
-    for (int t = 0; t < TAIL; t++, slot += stage)
-        memcpy(slot, &bytes[t], sizeof bytes[t]);
-    if (lines.halves != 1)
-        return;
-    for (int t = 0; t < TAIL; t++)
-        for (int u = 0; u < TAIL; u++, slot += stage)
-            if (t != u) {
-                memcpy(slot, &bytes[t], sizeof bytes[t]);
-                memcpy(slot + len[t], &bytes[u], sizeof bytes[u]);
-            }
-}
-
-const TailForm PLAIN_FORM = {entry_bytes, write_entry, tail_bytes, put_tail};
-
-static bool supported()
+bool supported()
 {
     return true;
 }
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group,
-                                 plain::line_cost};
+} // namespace
+
+const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,
+                                 supported,
+                                 staged::tail_bytes,
+                                 staged::put_tail,
+                                 staged::entry_bytes,
+                                 staged::put_entry,
+                                 write_group<Generic<REGISTERS>>};

@@ -1,4 +1,4 @@
-// The line loop without byte shuffles (lines_plain.h) in SSE2's 16-byte
+// The line loop without byte shuffles (lines_generic.h) in SSE2's 16-byte
 // registers, for 32-bit x86 processors that have them; their baseline has
 // none, and the plain build moves four bytes at a time. It goes by the same
 // name, "none", and is taken before the plain build where the processor
@@ -8,19 +8,30 @@
 
 #if LINES_FAMILY_i386
 
-#define PLAIN_TARGET gnu::target("sse2")
-#include "lines_plain.h"
+#define LINES_TARGET gnu::target("sse2")
+#include "lines_generic.h"
+#include "lines_loop.h"
 
-static bool supported()
+namespace
+{
+
+bool supported()
 {
     return __builtin_cpu_supports("sse2");
 }
 
-const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, supported, &PLAIN_FORM, plain::write_group,
-                                      plain::line_cost};
+} // namespace
+
+const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME,
+                                      supported,
+                                      staged::tail_bytes,
+                                      staged::put_tail,
+                                      staged::entry_bytes,
+                                      staged::put_entry,
+                                      write_group<Generic<X86_REGISTERS>>};
 
 #else
 
-const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
+NOT_IN_THIS_BUILD(SSE2_PLAIN_LINES);
 
 #endif

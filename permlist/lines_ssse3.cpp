@@ -1,5 +1,6 @@
-// The 16-byte line loop on x86 processors with SSSE3, whose byte shuffle
-// (pshufb) makes zero of every byte whose pattern has its top bit set.
+// The line loop on x86 processors with SSSE3: 16-byte moves, and a byte
+// shuffle (pshufb) that makes zero of every byte whose pattern has its top
+// bit set.
 //
 // Only the functions marked with the target attribute use SSSE3, so that no
 // code shared with the other versions can come to need it.
@@ -10,22 +11,16 @@
 
 #include <tmmintrin.h>
 
-#define LINES16_TARGET gnu::target("ssse3")
-#include "lines16.h"
+#define LINES_TARGET gnu::target("ssse3")
+#include "lines_loop.h"
+#include "lines_shuffle.h"
 
 namespace
 {
 
 struct Ops {
     typedef __m128i V;
-    // x86 has 16 vector registers (8 in 32-bit code). More than eight held
-    // pieces, clang turns their stores into a call of memcpy from a copy on
-    // the stack, which costs lines of 150 to 200 bytes up to half their
-    // speed; longer heads are copied from the head instead.
-    static constexpr int HELD_MAX = 8;
-    // The library's copy makes the wider moves of the processors that have
-    // them, which this loop cannot (lines_pieces.h).
-    static constexpr bool LIBRARY_COPIES = true;
+    static constexpr int REGISTERS = X86_REGISTERS;
     [[gnu::target("ssse3")]] static V load(const void *p)
     {
         return _mm_loadu_si128(static_cast<const __m128i *>(p));
@@ -34,14 +29,14 @@ struct Ops {
     {
         _mm_storeu_si128(static_cast<__m128i *>(p), v);
     }
-    [[gnu::target("ssse3")]] static V shuffle(V source, V mask)
+    [[gnu::target("ssse3")]] static void store_aligned(void *p, V v)
     {
-        return _mm_shuffle_epi8(source, mask);
+        _mm_store_si128(static_cast<__m128i *>(p), v);
     }
-    [[gnu::target("ssse3")]] static V either(V a, V b)
-    {
-        return _mm_or_si128(a, b);
-    }
+    [[gnu::target("ssse3")]] static V either(V a, V b) { return _mm_or_si128(a, b); }
+    [[gnu::target("ssse3")]] static V shuffle(V source, V mask) { return _mm_shuffle_epi8(source, mask); }
+    [[gnu::target("ssse3")]] static V source(const unsigned char *half) { return load(half); }
+    template <int HALVES> using End = Shuffled<Ops, HALVES>;
 };
 
 bool supported()
@@ -51,11 +46,12 @@ bool supported()
 
 } // namespace
 
-const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, supported, &SHUFFLE_FORM, lines16::write_group<Ops>,
-                                 lines16::line_cost};
+const LineVersion SSSE3_LINES = {
+    SSSE3_LINES_NAME,     supported,          shuffle::tail_bytes, shuffle::put_tail,
+    shuffle::entry_bytes, shuffle::put_entry, write_group<Ops>};
 
 #else
 
-const LineVersion SSSE3_LINES = {SSSE3_LINES_NAME, not_in_this_build, nullptr, nullptr, nullptr};
+NOT_IN_THIS_BUILD(SSSE3_LINES);
 
 #endif

@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
+// Output is handed to write(2) once about this much has been collected.
+constexpr size_t BLOCK = 256 * 1024;
+
+// The size of a processor's cache line, on which the output buffer starts.
+constexpr size_t CACHE_LINE = 64;
+
 // The output buffer. Lines are put at `pos` while they fit below `limit`;
 // past `limit` lies room for the stores that run over a line's end.
 struct Output {

@@ -46,8 +46,19 @@ int SINGLE_NODE = 0; // the node number at the start of every order line
 // The largest packet count accepted. One order line is then about 48 KB.
 static constexpr int MAX_PACKETS = 10000;
 
-// Output is handed to write(2) once about this much has been collected.
-static constexpr size_t BLOCK = 256 * 1024;
+// The narrowest text of a packet, "0 ", and the widest, that of the largest
+// packet; a group's tail texts take at most TAIL_BYTES_MAX bytes. A pattern
+// of the tail texts' widths is a key of two bits a text, its width less
+// TEXT_MIN.
+static constexpr size_t TEXT_MIN = 2;
+static constexpr size_t TAIL_BYTES_MAX = TAIL * TEXT_MAX;
+static constexpr size_t digits(int v)
+{
+    return v < 10 ? 1 : 1 + digits(v / 10);
+}
+static_assert(digits(MAX_PACKETS - 1) + 1 == TEXT_MAX,
+              "the largest packet's text, and its space, is TEXT_MAX bytes");
+static_assert(TEXT_MAX - TEXT_MIN < 4, "a text's width less TEXT_MIN fits two bits");
 
 static void *xmalloc(size_t size)
 {
@@ -57,8 +68,7 @@ static void *xmalloc(size_t size)
     return p;
 }
 
-// Memory that starts on a 64-byte boundary, the size of a cache line.
-static constexpr size_t CACHE_LINE = 64;
+// Memory that starts on a cache line.
 static void *xmalloc_aligned(size_t size)
 {
     void *p = nullptr;
@@ -141,7 +151,8 @@ static void put_factorial(Output &out, int n, uint32_t *limbs)
 struct Layout {
     int n;         // packets
     int k;         // positions a group varies: TAIL, or n when fewer
-    Lines lines;   // line_len, orders (lines in a group: k!), halves
+    int orders;    // lines in a group: k!
+    Lines lines;   // line_len, halves
     char node[16]; // the node number, a colon and a space
     size_t node_len;
     Text *texts; // per packet
@@ -188,9 +199,9 @@ static int arrange_tail(Layout &lay)
 // widths up to that of the largest packet. Counts them, and when `tables`
 // is given, numbers them in pattern_of and writes the version's entries of
 // every arrangement for each.
-static size_t build_tables(Layout &lay, const TailForm &form, size_t widest, unsigned char *tables)
+static size_t build_tables(Layout &lay, const LineVersion &version, size_t widest, unsigned char *tables)
 {
-    const size_t entry = form.entry_bytes(lay.lines);
+    const size_t entry = version.entry_bytes(lay.lines);
     size_t patterns = 0;
     for (unsigned key = 0; key < (1u << (2 * TAIL)); key++) {
         size_t widths[TAIL];
@@ -203,9 +214,9 @@ static size_t build_tables(Layout &lay, const TailForm &form, size_t widest, uns
             continue;
         if (tables != nullptr) {
             lay.pattern_of[key] = static_cast<uint8_t>(patterns);
-            for (int j = 0; j < lay.lines.orders; j++)
-                form.write_entry(lay.lines, lay.arrangement[j], widths,
-                                 tables + patterns * lay.table_bytes + static_cast<size_t>(j) * entry);
+            for (int j = 0; j < TAIL_ORDERS; j++)
+                version.put_entry(lay.lines, lay.arrangement[j], widths,
+                                  tables + patterns * lay.table_bytes + static_cast<size_t>(j) * entry);
         }
         patterns++;
     }
@@ -287,11 +298,12 @@ static void render_prefix(const Layout &lay, GroupState &g, const int *order, in
 
 // Makes g ready for group c of the run: the run's prefix where it changed,
 // six packet c after it, the place of the tail texts cleared and the
-// newline at the end; the other five as the tail, in the version's form,
+// newline at the end; the other five as the tail, as the version puts them,
 // and the table for their widths. It only stores: nothing it writes is read
 // back until the group's lines are made, a whole group later.
-[[gnu::always_inline]] static inline void
-prepare_group(const Layout &lay, const TailForm &form, GroupState &g, const int *order, const Six &six, int c)
+[[gnu::always_inline]] static inline void prepare_group(const Layout &lay, const LineVersion &version,
+                                                        GroupState &g, const int *order, const Six &six,
+                                                        int c)
 {
     const int prefix = lay.n - TAIL - 1;
     render_prefix(lay, g, order, prefix);
@@ -304,7 +316,7 @@ prepare_group(const Layout &lay, const TailForm &form, GroupState &g, const int 
     const Text *tail[TAIL];
     for (int t = 0; t < TAIL; t++)
         tail[t] = six.text[t < c ? t : t + 1];
-    form.put_tail(lay.lines, tail, g.tail);
+    version.put_tail(lay.lines, tail, g.tail);
     unsigned below = (1u << (2 * c)) - 1;
     unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
     g.view.table = lay.tables + lay.pattern_of[key] * lay.table_bytes;
@@ -354,7 +366,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
     if (lay.n <= TAIL) {
         // A single group of at most 120 short lines, each written as it is.
         int arranged[TAIL];
-        for (int j = 0; j < lay.lines.orders; j++) {
+        for (int j = 0; j < lay.orders; j++) {
             for (int t = 0; t < lay.k; t++)
                 arranged[t] = order[lay.arrangement[j][t]];
             put_bytes(out, lay.node, lay.node_len);
@@ -362,15 +374,14 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
         }
         return;
     }
-    const TailForm &form = *version.form;
     int cur = 0;
     Six six = six_of(lay, order);
-    prepare_group(lay, form, groups[0], order, six, 0);
+    prepare_group(lay, version, groups[0], order, six, 0);
     for (;;) {
         // All five steps, one for each of the six but the first.
 #pragma GCC unroll 5
         for (int c = 1; c <= TAIL; c++) {
-            prepare_group(lay, form, groups[1 - cur], order, six, c);
+            prepare_group(lay, version, groups[1 - cur], order, six, c);
             version.write_group(out, lay.lines, groups[cur].view);
             cur = 1 - cur;
         }
@@ -379,7 +390,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
             for (int b = 0; b < 2; b++)
                 groups[b].stale = std::min(groups[b].stale, changed);
             six = six_of(lay, order);
-            prepare_group(lay, form, groups[1 - cur], order, six, 0);
+            prepare_group(lay, version, groups[1 - cur], order, six, 0);
         }
         version.write_group(out, lay.lines, groups[cur].view);
         if (changed < 0)
@@ -420,37 +431,32 @@ static const LineVersion *const VERSIONS[] = {
 #undef LINE_VERSION
 };
 
-// Picks the version of the line loop for lines of this shape: the cheapest
-// (LineVersion::line_cost) of those that the build carries and the processor
-// runs, the first of them where they cost the same; or the one that the
-// environment variable PERMLIST_SIMD names (unset or empty: the cheapest). A
-// name that this build does not carry, or one that this processor cannot
-// run, or any other value, ends the program before it writes anything,
-// saying which.
-static const LineVersion &choose_lines(const Lines &lines)
+// Picks the version of the line loop: the first of the list that the build
+// carries and the processor runs, or the one that the environment variable
+// PERMLIST_SIMD names (unset or empty: the first). A name that this build
+// does not carry, or one that this processor cannot run, or any other
+// value, ends the program before it writes anything, saying which. The list
+// ends with a version that every build carries and every processor runs,
+// so that without PERMLIST_SIMD the first loop always returns.
+static const LineVersion &choose_lines()
 {
     const char *forced = getenv("PERMLIST_SIMD");
-    bool forcing = forced != nullptr && *forced != '\0';
+    if (forced == nullptr || *forced == '\0') {
+        for (const LineVersion *v : VERSIONS)
+            if (v->write_group != nullptr && v->supported())
+                return *v;
+    }
     bool known = false, carried = false;
-    const LineVersion *best = nullptr;
     for (const LineVersion *v : VERSIONS) {
-        if (forcing && strcmp(v->name, forced) != 0)
+        if (strcmp(v->name, forced) != 0)
             continue;
         known = true;
         if (v->write_group == nullptr)
             continue;
         carried = true;
-        if (!v->supported())
-            continue;
-        if (forcing)
+        if (v->supported())
             return *v;
-        if (best == nullptr || v->line_cost(lines) < best->line_cost(lines))
-            best = v;
     }
-    if (best != nullptr)
-        return *best;
-    if (!forcing)
-        return PLAIN_LINES;
     if (carried)
         fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
     if (known)
@@ -484,7 +490,7 @@ static int *lay_out(Layout &lay, int n)
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     lay.n = n;
     lay.k = std::min(n > 0 ? n : 0, TAIL);
-    lay.lines.orders = arrange_tail(lay);
+    lay.orders = arrange_tail(lay);
     lay.node_len = static_cast<size_t>(snprintf(lay.node, sizeof lay.node, "%d: ", SINGLE_NODE));
     lay.lines.line_len = lay.node_len + 1;
     int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
@@ -505,12 +511,11 @@ static int *lay_out(Layout &lay, int n)
 // Builds the chosen version's tables, for the groups of six packets on.
 static void set_up_tables(Layout &lay, const LineVersion &version)
 {
-    const TailForm &form = *version.form;
     const size_t widest = lay.texts[lay.n - 1].len;
-    lay.table_bytes = form.entry_bytes(lay.lines) * static_cast<size_t>(lay.lines.orders);
-    size_t patterns = build_tables(lay, form, widest, nullptr);
+    lay.table_bytes = version.entry_bytes(lay.lines) * TAIL_ORDERS;
+    size_t patterns = build_tables(lay, version, widest, nullptr);
     lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
-    build_tables(lay, form, widest, lay.tables);
+    build_tables(lay, version, widest, lay.tables);
 }
 
 // Sets up the two groups of the enumeration, from six packets on: each head
@@ -519,13 +524,13 @@ static void set_up_tables(Layout &lay, const LineVersion &version)
 static void set_up_groups(const Layout &lay, const LineVersion &version, GroupState *groups)
 {
     const size_t count = static_cast<size_t>(lay.n);
-    const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.form->tail_bytes(lay.lines);
+    const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.tail_bytes(lay.lines);
     for (int b = 0; b < 2; b++) {
         GroupState &g = groups[b];
         g.head = static_cast<char *>(xmalloc(head_size));
         memset(g.head, 0, head_size);
         memcpy(g.head, lay.node, lay.node_len);
-        // The shuffling versions load the tail's 16-byte halves aligned.
+        // On a cache line, so that no load of 16 bytes of it falls across two.
         g.tail = static_cast<unsigned char *>(xmalloc_aligned(tail_size));
         memset(g.tail, 0, tail_size);
         g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
@@ -590,7 +595,7 @@ int main(int argc, char **argv)
 
     Layout lay = {};
     int *order = lay_out(lay, n);
-    const LineVersion &version = choose_lines(lay.lines);
+    const LineVersion &version = choose_lines();
     GroupState groups[2] = {};
     if (n > TAIL) {
         set_up_tables(lay, version);

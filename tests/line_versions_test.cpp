@@ -23,37 +23,21 @@
 namespace
 {
 
-// Every version in the list, by the name of its object.
+// Every version in the list, by the name of its object, and whether its
+// family is one that this build carries (families.h): the version's file
+// must agree, building the version exactly where the list says.
 struct Listed {
     const char *object;
     const char *family;
+    bool listed_here;
     const LineVersion *version;
 };
 
-#define LINE_VERSION(name, object, family) {#object, #family, &object},
+#define LINE_VERSION(name, object, family) {#object, #family, LINES_FAMILY_##family != 0, &object},
 const Listed LISTED[] = {
 #include "versions.def"
 };
 #undef LINE_VERSION
-
-// The families of versions that this build carries: x86 on 64- and 32-bit
-// x86, i386 on 32-bit x86 alone, arm64 on 64-bit ARM, any everywhere.
-bool build_carries(const std::string &family)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (family == "x86")
-        return true;
-#endif
-#if defined(__i386__)
-    if (family == "i386")
-        return true;
-#endif
-#if defined(__aarch64__)
-    if (family == "arm64")
-        return true;
-#endif
-    return family == "any";
-}
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -117,9 +101,10 @@ TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
     const std::vector<Need> needs = needs_here();
     int carried = 0;
     for (const Listed &l : LISTED) {
-        SCOPED_TRACE(testing::Message() << l.object << " (" << l.version->name << ", family " << l.family << ")");
+        SCOPED_TRACE(testing::Message()
+                     << l.object << " (" << l.version->name << ", family " << l.family << ")");
         bool in_build = l.version->write_group != nullptr;
-        EXPECT_EQ(in_build, build_carries(l.family)) << "whether this build carries it";
+        EXPECT_EQ(in_build, l.listed_here) << "whether this build carries it, as the list says";
         if (!in_build) {
             EXPECT_FALSE(l.version->supported()) << "a version this build lacks says the processor runs it";
             continue;

@@ -218,20 +218,23 @@ size_t line_length(int n)
 
 // A long stretch of output, hundreds of groups of 120 orders, from each way
 // the lines are built, across the places where the layout of the numbers
-// changes, must still be exact. Each version copies a line from its group's
-// head in 16- or 32-byte pieces, up to a number of them held in registers
-// and the rest copied one by one, and ends it in one or two stores that hold
-// its last five packets, from a table of 16-byte texts while every packet is
-// below 100 and of 32-byte ones above. Where the last five packets have texts
-// of different widths, one shuffle mask (or list of places) of many serves
-// each line. The counts below stand on both sides of those places: one store
-// and just over it, two pieces and three, the most pieces that each version
-// holds in each build and one more, the last count below 100 and the first
-// above, the widths of the texts mixed at the end, and both sides of the
-// head lengths from which a version copies through the C library (384 and
-// 1024 bytes in the builds here). How many pieces a version holds is its
-// own to say, so the rows name only their line lengths, which follow from
-// the counts; every count up to 100 is also checked in
+// changes, must still be exact. Each version stores a line's head in 16- or
+// 32-byte pieces, from registers up to as many as they hold, the rest
+// loaded from the group's head at fixed places up to 256 bytes, and
+// copied in a loop past that, or through the C library past some 512
+// bytes; and it ends the line in one or two stores that hold its last five
+// packets, from a table of 16-byte texts while every packet is below 100
+// and of 32-byte ones above. Where the last five packets have texts of
+// different widths, one shuffle mask (or list of places) of many serves
+// each line. The counts below stand on both sides of those places: one
+// store and just over it, two pieces and three, the pieces that the
+// registers hold in each build and one more (4 and 5 in 32-bit x86, 12 and
+// 13 in 64-bit x86, of 16 or 32 bytes), the most pieces stored at fixed
+// places and one more, the last count below 100 and the first above, the
+// widths of the texts mixed at the end, and both sides of the head lengths
+// from which a version copies through the C library (512 bytes, and the
+// 384 and 1024 of earlier builds). The rows name only their counts, from
+// which the line lengths follow; every count up to 100 is also checked in
 // FirstOrdersAreExactAtEveryLineLength below. Each version runs these (see
 // the tests' build).
 TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
@@ -240,10 +243,11 @@ TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
         int n;
         size_t lines;
     } cases[] = {
-        {11, 200000}, {12, 200000}, {13, 200000}, {15, 200000}, {24, 200000}, {28, 200000}, {30, 200000},
-        {35, 100000}, {50, 50000},  {51, 50000},  {92, 50000},  {97, 50000},  {93, 50000},  {94, 50000},
-        {100, 50000}, {101, 50000}, {130, 20000}, {131, 20000}, {290, 20000}, {291, 20000}, {292, 20000},
-        {1001, 5000},
+        {11, 200000}, {12, 200000}, {13, 200000}, {15, 200000}, {24, 200000}, {28, 200000}, {29, 200000},
+        {30, 200000}, {34, 100000}, {35, 100000}, {50, 50000},  {51, 50000},  {55, 50000},  {56, 50000},
+        {71, 50000},  {72, 50000},  {76, 50000},  {77, 50000},  {92, 50000},  {93, 50000},  {94, 50000},
+        {97, 50000},  {98, 50000},  {99, 50000},  {100, 50000}, {101, 50000}, {130, 20000}, {131, 20000},
+        {162, 20000}, {163, 20000}, {290, 20000}, {291, 20000}, {292, 20000}, {1001, 5000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "-n " << c.n << ", lines of " << line_length(c.n) << " bytes");

@@ -1,0 +1,39 @@
+// Operations on the compilers' generic 16-byte vectors, for the line loop
+// without byte shuffles: what the processor has of vector moves and a
+// bitwise or, or ordinary registers where it has no vectors. Included by
+// lines_plain.cpp, for every processor, and lines_sse2.cpp, for 32-bit x86
+// processors with SSE2, each with the number of vector registers its build
+// has.
+#pragma once
+
+#include "lines_staged.h"
+
+namespace
+{
+
+// Moves through a vector type that may stand anywhere and alias anything,
+// as the compilers' own unaligned vector types do.
+typedef unsigned char V16 __attribute__((vector_size(16)));
+typedef unsigned char UnalignedV16 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef unsigned char AlignedV16 __attribute__((vector_size(16), may_alias));
+
+template <int VECTOR_REGISTERS> struct Generic {
+    typedef V16 V;
+    static constexpr int REGISTERS = VECTOR_REGISTERS;
+    [[gnu::always_inline, LINES_TARGET]] static inline V load(const void *p)
+    {
+        return *static_cast<const UnalignedV16 *>(p);
+    }
+    [[gnu::always_inline, LINES_TARGET]] static inline void store(void *p, const V &v)
+    {
+        *static_cast<UnalignedV16 *>(p) = v;
+    }
+    [[gnu::always_inline, LINES_TARGET]] static inline void store_aligned(void *p, const V &v)
+    {
+        *static_cast<AlignedV16 *>(p) = v;
+    }
+    [[gnu::always_inline, LINES_TARGET]] static inline V either(const V &a, const V &b) { return a | b; }
+    template <int HALVES> using End = Staged<Generic, HALVES>;
+};
+
+} // namespace
