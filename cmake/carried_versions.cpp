@@ -1,7 +1,8 @@
 // Not compiled: CMakeLists.txt runs the build's preprocessor on this file,
-// which gives a line "carried NAME 1" for each version of permlist's line
-// loop that the build carries, and "carried NAME 0" for the others.
+// which gives a line "carried NAME 1 WIDTH" for each version of permlist's
+// line loop that the build carries, and "carried NAME 0 WIDTH" for the
+// others.
 #include "families.h"
-#define CARRIED(name, family) carried name family
-#define LINE_VERSION(name, object, family) CARRIED(name, LINES_FAMILY_##family)
+#define CARRIED(name, family, width) carried name family width
+#define LINE_VERSION(name, object, family, width) CARRIED(name, LINES_FAMILY_##family, width)
 #include "versions.def"

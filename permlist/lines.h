@@ -71,12 +71,13 @@ struct LineVersion {
 
 #include "families.h"
 
-// Every version of the list, whether this build carries it or not, and the
-// name it is listed under, which PERMLIST_SIMD takes: AVX2_LINES_NAME for
-// AVX2_LINES.
-#define LINE_VERSION(name, object, family)                                                                   \
+// Every version of the list, whether this build carries it or not, the
+// name it is listed under, which PERMLIST_SIMD takes, and the width of its
+// moves: AVX2_LINES_NAME and AVX2_LINES_WIDTH for AVX2_LINES.
+#define LINE_VERSION(name, object, family, width)                                                            \
     extern const LineVersion object;                                                                         \
-    constexpr char object##_NAME[] = #name;
+    constexpr char object##_NAME[] = #name;                                                                  \
+    constexpr size_t object##_WIDTH = width;
 #include "versions.def"
 #undef LINE_VERSION
 

@@ -43,6 +43,8 @@ struct Ops {
     template <int HALVES> using End = Shuffled<Ops, HALVES>;
 };
 
+static_assert(sizeof(Ops::V) == AVX2_LINES_WIDTH, "the width that versions.def gives");
+
 bool supported()
 {
     return __builtin_cpu_supports("avx2");

@@ -27,6 +27,8 @@ struct Ops {
     template <int HALVES> using End = Shuffled<Ops, HALVES>;
 };
 
+static_assert(sizeof(Ops::V) == NEON_LINES_WIDTH, "the width that versions.def gives");
+
 bool supported()
 {
     return true;

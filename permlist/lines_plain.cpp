@@ -22,6 +22,8 @@ constexpr int REGISTERS = 32;
 constexpr int REGISTERS = 0;
 #endif
 
+static_assert(sizeof(Generic<REGISTERS>::V) == PLAIN_LINES_WIDTH, "the width that versions.def gives");
+
 bool supported()
 {
     return true;

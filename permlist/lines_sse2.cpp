@@ -15,6 +15,9 @@
 namespace
 {
 
+static_assert(sizeof(Generic<X86_REGISTERS>::V) == SSE2_PLAIN_LINES_WIDTH,
+              "the width that versions.def gives");
+
 bool supported()
 {
     return __builtin_cpu_supports("sse2");

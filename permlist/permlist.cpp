@@ -426,7 +426,7 @@ static void processArgs(int argc, char **argv)
 // Every version of the line loop (versions.def), best first; those that
 // this build does not carry have no write_group.
 static const LineVersion *const VERSIONS[] = {
-#define LINE_VERSION(name, object, family) &object,
+#define LINE_VERSION(name, object, family, width) &object,
 #include "versions.def"
 #undef LINE_VERSION
 };

@@ -33,7 +33,7 @@ struct Listed {
     const LineVersion *version;
 };
 
-#define LINE_VERSION(name, object, family) {#object, #family, LINES_FAMILY_##family != 0, &object},
+#define LINE_VERSION(name, object, family, width) {#object, #family, LINES_FAMILY_##family != 0, &object},
 const Listed LISTED[] = {
 #include "versions.def"
 };
