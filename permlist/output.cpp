@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char *progname = "permlist";
@@ -20,6 +22,27 @@ void fail(const char *fmt, ...)
     fputc('\n', stderr);
     va_end(ap);
     exit(1);
+}
+
+// Into a pipe, a write copies the data into the pipe's pages while the
+// reader waits for the pipe, and a write larger than the pipe holds waits
+// for the reader again and again; so the output goes in blocks small
+// enough for the first-level cache to hold while the system copies them,
+// and for the reader to take each while the next is made. Into a file or
+// a device, large blocks make fewer calls. A pipe is widened too, so that
+// more blocks fit in it before the writer has to wait: Linux has
+// F_SETPIPE_SZ; elsewhere the pipe keeps the size it has, and nothing
+// depends on the widening.
+size_t sink_block()
+{
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return BLOCK;
+#if defined(__linux__) && defined(F_SETPIPE_SZ)
+    if (S_ISFIFO(st.st_mode))
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
+#endif
+    return PIPE_BLOCK;
 }
 
 // Writes out everything collected, however the descriptor takes it: a write

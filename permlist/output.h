@@ -5,8 +5,11 @@
 
 #include <cstddef>
 
-// Output is handed to write(2) once about this much has been collected.
+// Output is handed to write(2) once about this much has been collected:
+// BLOCK into a file or a device, PIPE_BLOCK into a pipe or a socket
+// (sink_block).
 constexpr size_t BLOCK = 256 * 1024;
+constexpr size_t PIPE_BLOCK = 8 * 1024;
 
 // The size of a processor's cache line, on which the output buffer starts.
 constexpr size_t CACHE_LINE = 64;
@@ -25,6 +28,10 @@ extern const char *progname;
 // Writes "progname: " and the formatted message on standard error, then
 // ends the process with status 1.
 [[noreturn, gnu::format(printf, 1, 2)]] void fail(const char *fmt, ...);
+
+// The block for what standard output is, BLOCK or PIPE_BLOCK; a pipe is
+// widened where the system can.
+size_t sink_block();
 
 // Writes out everything collected, or ends the process with a report.
 void flush_out(Output &out);

@@ -36,8 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int NUM_PACKETS = 5; // the packet count N, set from -n
@@ -464,19 +462,6 @@ static const LineVersion &choose_lines()
     fail("PERMLIST_SIMD=%s: unknown version", forced);
 }
 
-// Makes a pipe on standard output larger, so that fewer and larger transfers
-// carry the data. Linux has F_SETPIPE_SZ; elsewhere the pipe keeps the size
-// it has. Nothing depends on it succeeding.
-static void widen_pipe()
-{
-#if defined(__linux__) && defined(F_SETPIPE_SZ)
-    constexpr int PIPE_BYTES = 1024 * 1024;
-    struct stat st;
-    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
-        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, PIPE_BYTES);
-#endif
-}
-
 // ---- Setting up -----------------------------------------------------------
 //
 // Everything is allocated before the first byte is written, so that a lack
@@ -548,14 +533,14 @@ static const char COMMENT[] = " // numNodes(or hops) numPackets numSuccessfulRun
 // The header's longest first part, "%d %d " of 1 and any int.
 static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
 
-// The bytes of all the order lines, or BLOCK when they are more than that:
-// N factorial lines (one when N is 0 or less) of line_len bytes each.
-static size_t lines_bytes_up_to_block(const Layout &lay)
+// The bytes of all the order lines, or `block` when they are more than
+// that: N factorial lines (one when N is 0 or less) of line_len bytes each.
+static size_t lines_bytes_up_to(const Layout &lay, size_t block)
 {
     size_t bytes = lay.lines.line_len;
-    for (int i = 2; i <= lay.n && bytes <= BLOCK; i++)
+    for (int i = 2; i <= lay.n && bytes <= block; i++)
         bytes *= static_cast<size_t>(i);
-    return std::min(bytes, BLOCK);
+    return std::min(bytes, block);
 }
 
 // Sets up the output buffer: room for a block or one line, whichever is
@@ -567,7 +552,7 @@ static size_t lines_bytes_up_to_block(const Layout &lay)
 static Output set_up_output(const Layout &lay)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
-    size_t body = std::max(lines_bytes_up_to_block(lay), lay.lines.line_len);
+    size_t body = std::max(lines_bytes_up_to(lay, sink_block()), lay.lines.line_len);
     size_t capacity = body + header + SLACK;
     Output out;
     out.buf = static_cast<char *>(xmalloc_aligned(capacity));
@@ -604,7 +589,6 @@ int main(int argc, char **argv)
     Output out = set_up_output(lay);
     put_header(out, n);
 
-    widen_pipe();
     makePermutation(out, lay, version, groups, order, 0);
     flush_out(out);
     free(order);
