@@ -9,16 +9,15 @@
 // executes does not matter here, only what it says the processor has.
 
 #include "lines.h"
+#include "needs.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 namespace
 {
@@ -27,74 +26,19 @@ namespace
 // family is one that this build carries (families.h): the version's file
 // must agree, building the version exactly where the list says.
 struct Listed {
+    const char *name;
     const char *object;
     const char *family;
     bool listed_here;
     const LineVersion *version;
 };
 
-#define LINE_VERSION(name, object, family, width) {#object, #family, LINES_FAMILY_##family != 0, &object},
+#define LINE_VERSION(name, object, family, width)                                                            \
+    {#name, #object, #family, LINES_FAMILY_##family != 0, &object},
 const Listed LISTED[] = {
 #include "versions.def"
 };
 #undef LINE_VERSION
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// The processor's features as CPUID gives them, read here without the
-// compiler's own checks, which the versions use.
-struct Features {
-    bool sse2, ssse3, avx2;
-};
-
-Features processor_features()
-{
-    unsigned a, b, c, d;
-    Features f = {false, false, false};
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0)
-        return f;
-    f.sse2 = (d & (1u << 26)) != 0;
-    f.ssse3 = (c & (1u << 9)) != 0;
-    // AVX2 needs the processor's AVX and AVX2 and the system's saving of the
-    // 256-bit registers: OSXSAVE, then XCR0 with the SSE and AVX states.
-    bool avx = (c & (1u << 28)) != 0, osxsave = (c & (1u << 27)) != 0;
-    if (avx && osxsave) {
-        unsigned lo, hi;
-        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        (void)hi;
-        bool saved = (lo & 6u) == 6u;
-        if (saved && __get_cpuid_max(0, nullptr) >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0)
-            f.avx2 = (b & (1u << 5)) != 0;
-    }
-    return f;
-}
-
-#endif
-
-// What each version needs of the processor, by the name of its object, and
-// whether this one has it. A version of the list that is missing here fails
-// the test until its needs are written down.
-struct Need {
-    const char *object;
-    const char *needs;
-    bool present;
-};
-
-std::vector<Need> needs_here()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    const Features f = processor_features();
-    return {{"AVX2_LINES", "AVX2", f.avx2},
-            {"SSSE3_LINES", "SSSE3", f.ssse3},
-            {"SSE2_PLAIN_LINES", "SSE2", f.sse2},
-            {"PLAIN_LINES", "nothing", true}};
-#elif defined(__aarch64__)
-    // Every 64-bit ARM processor has NEON.
-    return {{"NEON_LINES", "NEON", true}, {"PLAIN_LINES", "nothing", true}};
-#else
-    return {{"PLAIN_LINES", "nothing", true}};
-#endif
-}
 
 TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
 {
@@ -120,6 +64,81 @@ TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
             << "it needs " << need->needs << ", which this processor " << (need->present ? "has" : "lacks");
     }
     EXPECT_GT(carried, 0) << "the build carries no version at all";
+}
+
+// The names of the list, each once, in its order: best first.
+std::vector<std::string> listed_names()
+{
+    std::vector<std::string> names;
+    for (const Listed &l : LISTED)
+        if (std::find(names.begin(), names.end(), l.name) == names.end())
+            names.push_back(l.name);
+    return names;
+}
+
+// A file's text, with every run of blanks and newlines made one blank when
+// `folded`, as prose reads whatever its lines.
+std::string file_text(const char *path, bool folded)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good() || in.eof()) << "could not read " << path;
+    if (!folded)
+        return text.str();
+    std::string out;
+    for (char c : text.str()) {
+        bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+// The text between `from` and `to` in `text`, the first time both stand in
+// it in that order; empty when they do not.
+std::string between(const std::string &text, const std::string &from, const std::string &to)
+{
+    size_t a = text.find(from);
+    if (a == std::string::npos)
+        return "";
+    a += from.size();
+    size_t b = text.find(to, a);
+    return b == std::string::npos ? "" : text.substr(a, b - a);
+}
+
+// The README and the manual page say which version the program takes by
+// itself, naming every version in the list's order; a version added to the
+// list, or one taken out, must be named there too.
+TEST(LineVersions, TheReadmeAndTheManualNameEveryVersionInTheListsOrder)
+{
+    const std::vector<std::string> want = listed_names();
+    // README.md: "the first of `avx2`, `ssse3`, ... that the build carries".
+    std::string readme =
+        between(file_text(README_PATH, true), "it picks when it starts: the first of", "that the build");
+    std::vector<std::string> got;
+    for (size_t at = readme.find('`'); at != std::string::npos; at = readme.find('`', at)) {
+        size_t end = readme.find('`', at + 1);
+        if (end == std::string::npos)
+            break;
+        got.push_back(readme.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    EXPECT_EQ(got, want) << "the README's sentence on the automatic choice";
+    // permlist.1: the same sentence, each name on a .B or .BR line.
+    std::string manual =
+        between(file_text(MANUAL_PATH, false), "which takes, when it starts, the first of", "that the build");
+    got.clear();
+    std::istringstream lines(manual);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string macro, name;
+        if (words >> macro >> name && (macro == ".B" || macro == ".BR"))
+            got.push_back(name);
+    }
+    EXPECT_EQ(got, want) << "the manual page's entry for PERMLIST_SIMD";
 }
 
 } // namespace

@@ -30,8 +30,7 @@ const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(
 constexpr size_t FEW_LINES = 1 << 20;
 
 // The version of the line loop that the runs of this test binary force
-// (PERMLIST_SIMD), or none for the program's own choice; and, when the
-// program runs on an emulated processor, the versions that it lacks.
+// (PERMLIST_SIMD), or none for the program's own choice.
 #ifndef FORCED_VERSION
 #define FORCED_VERSION ""
 #endif
@@ -394,26 +393,23 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
     EXPECT_EQ(r.err, "./gen: packet count out of range: 20000" + large);
 }
 
-// The versions of the line loop that the processor the program runs on
-// lacks: as the test binary was told for an emulated processor, or as this
-// machine's says.
-std::vector<std::string> lacking_versions()
+// Every name of the line loop's versions, and what the tests' model of the
+// processor that the program runs on says of it (versions_here, run as the
+// program is, through the emulator of an emulated processor): "runs",
+// "lacks" or "not-built".
+std::vector<std::pair<std::string, std::string>> versions_here()
 {
-    std::vector<std::string> lacking;
-#ifdef LACKING_VERSIONS
-    std::string list = LACKING_VERSIONS;
-    for (size_t at = 0; at < list.size();) {
-        size_t comma = std::min(list.find(',', at), list.size());
-        lacking.push_back(list.substr(at, comma - at));
-        at = comma + 1;
+    harness::Result r = harness::run({.path = VERSIONS_HERE_BIN, .max_bytes = 4096, .seconds = 30});
+    EXPECT_TRUE(exited(r, 0)) << "versions_here";
+    std::vector<std::pair<std::string, std::string>> said;
+    for (size_t at = 0; at < r.out.size();) {
+        size_t end = std::min(r.out.find('\n', at), r.out.size()), blank = r.out.find(' ', at);
+        if (blank < end)
+            said.push_back({r.out.substr(at, blank - at), r.out.substr(blank + 1, end - blank - 1)});
+        at = end + 1;
     }
-#elif defined(__x86_64__) || defined(__i386__)
-    if (!__builtin_cpu_supports("avx2"))
-        lacking.push_back("avx2");
-    if (!__builtin_cpu_supports("ssse3"))
-        lacking.push_back("ssse3");
-#endif
-    return lacking;
+    EXPECT_FALSE(said.empty()) << "versions_here named no version: " << r.out;
+    return said;
 }
 
 // PERMLIST_SIMD forces one version of the line loop. Every version that
@@ -422,14 +418,16 @@ std::vector<std::string> lacking_versions()
 // saying which, and so is any other value.
 TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
 {
-    const std::vector<std::string> lacking = lacking_versions();
-#if defined(__x86_64__) || defined(__i386__)
-    const std::vector<std::string> not_built = {"neon"};
-#elif defined(__aarch64__)
-    const std::vector<std::string> not_built = {"avx2", "ssse3"};
-#else
-    const std::vector<std::string> not_built = {"avx2", "ssse3", "neon"};
-#endif
+    std::vector<std::string> names = {""}, lacking, not_built;
+    for (const auto &[name, state] : versions_here()) {
+        names.push_back(name);
+        if (state == "lacks")
+            lacking.push_back(name);
+        else if (state == "not-built")
+            not_built.push_back(name);
+        else
+            EXPECT_EQ(state, "runs") << name;
+    }
     auto among = [](const std::vector<std::string> &names, const std::string &name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
@@ -441,7 +439,7 @@ TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
     };
     // Seven packets make groups of lines, which the versions write.
     const std::string want = expected(7);
-    for (const char *name : {"", "avx2", "ssse3", "neon", "none"}) {
+    for (const std::string &name : names) {
         SCOPED_TRACE(testing::Message() << "PERMLIST_SIMD=" << name);
         auto r = permlist({"-n", "7"}, SIZE_MAX, FEW_LINES, with_version(name));
         if (among(not_built, name) || among(lacking, name)) {
