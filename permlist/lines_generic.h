@@ -15,7 +15,6 @@ namespace
 // as the compilers' own unaligned vector types do.
 typedef unsigned char V16 __attribute__((vector_size(16)));
 typedef unsigned char UnalignedV16 __attribute__((vector_size(16), aligned(1), may_alias));
-typedef unsigned char AlignedV16 __attribute__((vector_size(16), may_alias));
 
 template <int VECTOR_REGISTERS> struct Generic {
     typedef V16 V;
@@ -27,10 +26,6 @@ template <int VECTOR_REGISTERS> struct Generic {
     [[gnu::always_inline, LINES_TARGET]] static inline void store(void *p, const V &v)
     {
         *static_cast<UnalignedV16 *>(p) = v;
-    }
-    [[gnu::always_inline, LINES_TARGET]] static inline void store_aligned(void *p, const V &v)
-    {
-        *static_cast<AlignedV16 *>(p) = v;
     }
     [[gnu::always_inline, LINES_TARGET]] static inline V either(const V &a, const V &b) { return a | b; }
     template <int HALVES> using End = Staged<Generic, HALVES>;

@@ -9,7 +9,7 @@
 //         static constexpr int REGISTERS = ...;    // vector registers, 0 if none
 //         static V load(const void *p);
 //         static void store(void *p, V v);
-//         static void store_aligned(void *p, V v); // p a multiple of W
+//         static void store_aligned(void *p, V v); // 32-byte V: p a multiple of 32
 //         static V either(V a, V b);               // bitwise or
 //         template <int HALVES> using End = ...;   // how a line's end is made
 //     };
@@ -88,26 +88,46 @@ template <class Ops> struct Loop {
     }
 
     // Copies the first `last` bytes of the head, more than PIECES_MAX
-    // pieces: the first piece where it falls, then pieces aligned to W, two
-    // a step, then the last piece, ending at `last`. A store that falls
-    // across the end of a cache line costs the processor two, and aligned
-    // ones never do.
+    // pieces, two pieces a step. A 32-byte store that falls across the end
+    // of a cache line costs the processor two, and does so at half the
+    // places where it can start, so the 32-byte copy stores the first piece
+    // where it falls, then aligned pieces, then the last one, ending at
+    // `last`. A 16-byte store falls across at a quarter of them, and there
+    // the bookkeeping of alignment cost as much as it saved, more on 32-bit
+    // x86's few registers: the 16-byte copy stores its pieces from the
+    // line's start, the last one or two written out.
+    static constexpr bool ALIGNED = W >= 32;
+
     [[gnu::always_inline, LINES_TARGET]] static inline void copy_head(char *p, const char *head, size_t last)
     {
         if (BY_LIBRARY && last >= LIBRARY_MIN) {
             memcpy(p, head, last);
             return;
         }
-        Ops::store(p, Ops::load(head));
-        size_t at = W - (reinterpret_cast<uintptr_t>(p) & (W - 1));
+        size_t at = 0;
+        if constexpr (ALIGNED) {
+            Ops::store(p, Ops::load(head));
+            at = W - (reinterpret_cast<uintptr_t>(p) & (W - 1));
+        }
         for (; at + 2 * W <= last; at += 2 * W) {
             V a = Ops::load(head + at), b = Ops::load(head + at + W);
-            Ops::store_aligned(p + at, a);
-            Ops::store_aligned(p + at + W, b);
+            if constexpr (ALIGNED) {
+                Ops::store_aligned(p + at, a);
+                Ops::store_aligned(p + at + W, b);
+            } else {
+                Ops::store(p + at, a);
+                Ops::store(p + at + W, b);
+            }
         }
-        if (at + W <= last)
-            Ops::store_aligned(p + at, Ops::load(head + at));
-        Ops::store(p + last - W, Ops::load(head + last - W));
+        if constexpr (ALIGNED) {
+            if (at + W <= last)
+                Ops::store_aligned(p + at, Ops::load(head + at));
+            Ops::store(p + last - W, Ops::load(head + last - W));
+        } else if (at < last) {
+            Ops::store(p + at, Ops::load(head + at));
+            if (at + W < last)
+                Ops::store(p + at + W, Ops::load(head + at + W));
+        }
     }
 
     // Writes all the lines of a group whose head has PIECES pieces, or more

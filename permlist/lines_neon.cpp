@@ -20,7 +20,6 @@ struct Ops {
     static constexpr int REGISTERS = 32;
     static V load(const void *p) { return vld1q_u8(static_cast<const uint8_t *>(p)); }
     static void store(void *p, V v) { vst1q_u8(static_cast<uint8_t *>(p), v); }
-    static void store_aligned(void *p, V v) { vst1q_u8(static_cast<uint8_t *>(p), v); }
     static V either(V a, V b) { return vorrq_u8(a, b); }
     static V shuffle(V source, V mask) { return vqtbl1q_u8(source, mask); }
     static V source(const unsigned char *half) { return load(half); }

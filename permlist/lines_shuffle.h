@@ -45,7 +45,10 @@ namespace
 //     static V shuffle(V source, V mask);  // a mask byte of 0x80 gives zero
 //     static V source(const unsigned char *half); // a 16-byte half of the source
 //
-// A line ends in one store of 32 bytes, or one of 16 bytes for each half.
+// A line ends in one store of the vector's width, or in two of 16 bytes
+// where the texts take both halves of the source. A 32-byte store of a line
+// shorter than that runs on over the start of the next line, which is
+// written after it, or into the room past the buffer's end.
 template <class Ops, int HALVES> struct Shuffled {
     typedef typename Ops::V V;
     static constexpr size_t W = sizeof(V);

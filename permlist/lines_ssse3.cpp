@@ -29,10 +29,6 @@ struct Ops {
     {
         _mm_storeu_si128(static_cast<__m128i *>(p), v);
     }
-    [[gnu::target("ssse3")]] static void store_aligned(void *p, V v)
-    {
-        _mm_store_si128(static_cast<__m128i *>(p), v);
-    }
     [[gnu::target("ssse3")]] static V either(V a, V b) { return _mm_or_si128(a, b); }
     [[gnu::target("ssse3")]] static V shuffle(V source, V mask) { return _mm_shuffle_epi8(source, mask); }
     [[gnu::target("ssse3")]] static V source(const unsigned char *half) { return load(half); }

@@ -14,8 +14,8 @@
 // of the line's first two texts, of its next two, and of its last one, and
 // the entry holds their three 16-bit places in the staging area, low byte
 // first. Otherwise it is two 16-byte stores, and the five texts are loaded
-// one by one, 16 bytes for each store, from five 8-bit places: such lines
-// have some 300 bytes, and there pairs measured slower than single texts.
+// one by one, 16 bytes for each store, from five 8-bit places: pairs of
+// such texts measured slower.
 #pragma once
 
 #include "lines.h"
