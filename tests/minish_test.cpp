@@ -545,7 +545,10 @@ TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
     size_t limit = std::max(want_prompts, input.size() + 64 * expected);
     for (Input kind : {Input::Pipe, Input::File}) {
         SCOPED_TRACE(kind == Input::Pipe ? "pipe" : "file");
-        harness::Run on_empty_path = runner({.input = input, .in = kind, .max_bytes = limit, .seconds = 110});
+        // Each of the two runs may take half the test's time: a slow build
+        // (the sanitizers on two processors) needs minutes.
+        harness::Run on_empty_path =
+            runner({.input = input, .in = kind, .max_bytes = limit, .seconds = harness::TEST_BUDGET / 2});
         on_empty_path.env = {"PATH=" + empty};
         auto r = harness::run(on_empty_path);
         ASSERT_TRUE(exited(r, 0));
