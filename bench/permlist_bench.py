@@ -121,6 +121,14 @@ def processor_of(program):
     return {62: "64-bit x86", 3: "32-bit x86", 183: "64-bit ARM"}.get(machine, "other")
 
 
+def widest_storelimit(folder):
+    """The build's store limit of the widest moves that its versions make
+    (permlist_versions.txt: a version's name and width a line)."""
+    with open(os.path.join(folder, "permlist_versions.txt")) as f:
+        width = max(int(line.split()[1]) for line in f if line.strip())
+    return os.path.join(folder, "bench", f"storelimit_{width}")
+
+
 def carried(processor):
     """The versions that a build for that processor carries, by name: the
     distinct names, in the list's order, of the entries of its families."""
@@ -191,7 +199,7 @@ class Build:
     def __init__(self, preset, label, what, folder):
         self.preset, self.label, self.what = preset, label, what
         self.permlist = os.path.join(folder, "permlist")
-        self.storelimit = os.path.join(folder, "bench", "storelimit")
+        self.storelimit = widest_storelimit(folder)
         self.processor = processor_of(self.permlist)
         self.versions = []
 
@@ -257,7 +265,7 @@ def version_builds(required=True):
         elif preset == "i386" and not configured(preset):
             say("build/i386 is not configured (cmake --workflow --preset i386), so the 32-bit build is left out")
             continue
-        chosen.append(Build(preset, label, what, build(preset, ["permlist", "storelimit"])))
+        chosen.append(Build(preset, label, what, build(preset, ["permlist", "storelimits"])))
     say("versions of the line loops (permlist/versions.def; PERMLIST_SIMD=VERSION permlist -n 0):")
     for b in chosen:
         b.probe(simd)
@@ -450,9 +458,9 @@ if args.whole is not None:
                   "faster)")
     sys.exit(0)
 
-folder = build("release", ["permlist", "storelimit", "naive_permlist", "nextperm_printf"])
+folder = build("release", ["permlist", "storelimits", "naive_permlist", "nextperm_printf"])
 permlist = os.path.join(folder, "permlist")
-storelimit = os.path.join(folder, "bench", "storelimit")
+storelimit = widest_storelimit(folder)
 builds = version_builds(required=False)
 slow_runs = max(1, runs // 3)
 rate_counts = (13, 14, 16, 20, 25, 100, 1000, 10000)
