@@ -1,11 +1,12 @@
 """What the benchmark scripts share: their command-line options, the
-processor they are pinned to and the machine's load, building the programs
-through the project's presets, timing whole processes on the wall clock and
-sampling output rates (read from the kernel's count of bytes written), the
-programs measured in turn within each round so that a drift in machine
-speed hits them all, and one way of printing: each result on a line of its
-own as it is measured, with both figures, their ratio, the goal and whether
-it is met, then all of them in one aligned table."""
+processors they are pinned to and the machine's load, building the programs
+through the project's presets, timing whole processes on the wall clock,
+sampling output rates (from the kernel's count of bytes written, per second
+that the program ran on its processor), the programs measured in turn
+within each round so that a drift in machine speed hits them all, and one
+way of printing: each result on a line of its own as it is measured, with
+both figures, their ratio, the goal and whether it is met, then the closing
+tables."""
 
 import argparse
 import json
@@ -20,8 +21,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The builds that a script can measure: preset, label, and what it is.
-BUILDS = [("release", "GCC", "release preset, GCC"), ("clang", "clang", "clang preset"),
-          ("i386", "i386", "32-bit x86, GCC")]
+BUILDS = [("release", "GCC", "release preset: GCC"),
+          ("clang", "clang", "clang preset: clang, the paths of systems other than Linux"),
+          ("i386", "GCC 32-bit", "i386 preset: 32-bit x86, GCC"),
+          ("i386-clang", "clang 32-bit", "i386-clang preset: 32-bit x86, clang, the paths of systems other than "
+                                         "Linux")]
 
 # The processors the script may run on, and the one that the measured
 # programs run on when they write to /dev/null (set by pin()). The script
@@ -123,13 +127,14 @@ def pin(parser, args):
 
 
 def preset_folder(preset):
-    """The build folder that CMakePresets.json gives the configure preset."""
+    """The build folder that CMakePresets.json gives the configure preset;
+    None where it has no such preset."""
     with open(os.path.join(ROOT, "CMakePresets.json")) as f:
         presets = json.load(f)["configurePresets"]
     for p in presets:
         if p["name"] == preset:
             return p["binaryDir"].replace("${sourceDir}", ROOT)
-    sys.exit(f"no configure preset {preset} in CMakePresets.json")
+    return None
 
 
 # The presets configured so far by this script: each is configured once.
@@ -139,8 +144,11 @@ _configured = set()
 def build(preset, targets):
     """Configures the preset's build folder (once) and builds the given
     targets through the preset, so that the figures are for the current
-    code; returns the build folder."""
+    code; returns the build folder. The build runs on every processor that
+    the script was started on, before any is pinned."""
     folder = preset_folder(preset)
+    if folder is None:
+        sys.exit(f"no configure preset {preset} in CMakePresets.json")
     cmds = [["cmake", "--build", "--preset", preset, "--target", *targets]]
     if preset not in _configured:
         cmds.insert(0, ["cmake", "--preset", preset])
@@ -325,16 +333,16 @@ def peak_kib(cmd):
     sys.exit("no memory figure from /usr/bin/time:\n" + r.stderr)
 
 
+def _numeric(cells, i):
+    return all(r[i] in ("", "-") or r[i].replace(".", "", 1).replace("-", "", 1).isdigit() for r in cells)
+
+
 def table(headers, rows):
     """Lines of an aligned table: a header, then the rows. A column whose
     cells are all numbers or empty is aligned right, any other left."""
     cells = [[str(c) for c in r] for r in rows]
     widths = [max([len(h)] + [len(r[i]) for r in cells]) for i, h in enumerate(headers)]
-
-    def numeric(i):
-        return all(r[i] in ("", "-") or r[i].replace(".", "", 1).replace("-", "", 1).isdigit() for r in cells)
-
-    right = [numeric(i) for i in range(len(headers))]
+    right = [_numeric(cells, i) for i in range(len(headers))]
 
     def line(values):
         return "  ".join(v.rjust(w) if r else v.ljust(w) for v, w, r in zip(values, widths, right)).rstrip()
@@ -345,6 +353,19 @@ def table(headers, rows):
 def say_table(headers, rows):
     for line in table(headers, rows):
         say(line)
+
+
+def closing_table(headers, rows, title=None):
+    """Prints one of the closing tables, after a blank line and its title."""
+    say()
+    if title:
+        say(title)
+    say_table(headers, rows)
+
+
+def closing_text(text):
+    """Prints a line that goes with the closing tables."""
+    say(text)
 
 
 def number(value):
@@ -373,7 +394,7 @@ class Results:
     comparison has the measured program's figure, the program it is
     measured against and that one's figure, their ratio, and a goal for the
     ratio or none; a figure alone has a goal for itself. Each is said as it
-    is added; table() prints them all."""
+    is added; table() prints them all as a closing table."""
 
     def __init__(self, subject):
         self.subject = subject
@@ -393,11 +414,15 @@ class Results:
         self.rows.append((what, unit, number(value), "", "", "", goal.text, met))
         say(f"  -> {what}: {self.subject} {number(value)} {unit} (goal {goal.text}: {met})")
 
-    def table(self, note):
-        say()
-        say_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"], self.rows)
-        say(note)
-        missed = sum(1 for r in self.rows if r[-1] == "NO")
+    def missed(self):
+        return sum(1 for r in self.rows if r[-1] == "NO")
+
+    def table(self, note, title=None):
+        closing_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"],
+                      self.rows, title)
+        closing_text(note)
         with_goal = sum(1 for r in self.rows if r[-1] != "-")
-        say(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else f"; {missed} NOT met"))
+        missed = self.missed()
+        closing_text(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else
+                                                                        f"; {missed} NOT met"))
         say(f"at the end: {machine_load()}")

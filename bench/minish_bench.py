@@ -2,7 +2,7 @@
 """minish against dash: the same script of 2000 lines of /bin/true read by
 each from a file, run in alternating pairs after one warm-up pair, from the
 release build (build/release) or the builds that --build names, each built
-through its preset first. The script pins itself to one processor (the
+through its preset first. Then the script pins itself to one processor (the
 quietest, or the one --cpu names) and says which, and how loaded the
 machine is, at the start and at the end; the runner and its commands run
 wherever the scheduler puts them, as a user's would. Each result is printed
@@ -26,16 +26,17 @@ at_least_one(parser, args, "runs")
 runs = args.runs if args.runs is not None else 1 if args.quick else RUNS
 if not shutil.which("dash"):
     sys.exit("dash is not installed (Debian: apt-get install dash)")
-pin(parser, args)
 
 chosen = [b for b in BUILDS if b[0] in (args.build or ["release"])]
-programs = [(label, what, os.path.join(build(preset, ["minish"]), "minish")) for preset, label, what in chosen]
+programs = [(label, what, build(preset, ["minish"])) for preset, label, what in chosen]
+pin(parser, args)
 results = Results("minish")
 with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
     f.write("/bin/true\n" * 2000)
     script = f.name
 try:
-    for step, (label, what, minish) in enumerate(programs, start=1):
+    for step, (label, what, folder) in enumerate(programs, start=1):
+        minish = os.path.join(folder, "minish")
         say(f"[{step}/{len(programs)}] 2000 lines of /bin/true through minish of the {label} build ({what}) and "
             f"through dash, {plural(runs, 'pair')}")
         ta, tb, ratio = pairs(f"{label} minish and dash", f"{minish} < {script} > /dev/null",
