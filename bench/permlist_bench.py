@@ -73,8 +73,19 @@ by stretch of counts (median, worst, where, goal met) and every count's
 ratios. One round of 0.4-second samples; --sweep --quick: the 16 counts
 alone, one round of 0.3-second samples.
 
---simd (repeatable) narrows the table of versions, --whole and the sweep to
-some versions; the automatic choice is always measured."""
+--baseline DIR: new against old. DIR is the top of another source tree
+whose build folders are built already, each where this tree's preset puts
+it (DIR/build/release and so on); nothing is built there. In each build, at
+the counts of the table of versions and of the quick sweep (18 counts), the
+automatic choice and every version, old and new, run in turn within each
+round, five rounds of 0.5-second samples; -n 11 and 12 are timed whole
+after a warm-up round. The ratio is the old rate over the new, or the new
+time over the old: goal at most 1.05. A version that the old program
+refuses is left out, and a build that the old tree has not built, saying
+so. --quick: one round of 0.3-second samples.
+
+--simd (repeatable) narrows the table of versions, --whole, the sweep and
+--baseline to some versions; the automatic choice is always measured."""
 
 import math
 import os
@@ -99,6 +110,8 @@ PORTABLE_GOAL = Goal(1.3)
 # count, and as the median over the quick sweep's counts.
 AUTO_GOAL = Goal(1.25)
 AUTO_MEDIAN_GOAL = Goal(1.1, "median <= 1.1")
+# The new program against the old one of --baseline.
+BASELINE_GOAL = Goal(1.05)
 # The largest count that --whole times: -n 14 writes 3 TB.
 WHOLE_MAX = 13
 
@@ -108,7 +121,8 @@ parser = arguments(__doc__, None, "rounds of each measurement (default 5; 3 with
                    "a build to measure (repeatable; default: release, clang if installed, i386 and i386-clang if "
                    "configured)")
 parser.add_argument("--sample", type=float, metavar="SECONDS",
-                    help="seconds in each rate sample (default 2; 0.4 with --sweep, 0.3 with --quick)")
+                    help="seconds in each rate sample (default 2; 0.4 with --sweep, 0.5 with --baseline, 0.3 with "
+                         "--quick)")
 mode = parser.add_mutually_exclusive_group()
 mode.add_argument("--sweep", action="store_true",
                   help="the automatic choice and every version against the store limits across all counts")
@@ -116,8 +130,10 @@ mode.add_argument("--versions", action="store_true", help="the table of versions
 mode.add_argument("--whole", type=int, metavar="N",
                   help=f"the whole of -n N (1 to {WHOLE_MAX}) for the automatic choice and every version, in turn "
                        "with the store limits")
+parser.add_argument("--baseline", metavar="DIR",
+                    help="the program against the one of the source tree DIR, whose build folders are built")
 parser.add_argument("--simd", action="append",
-                    help="a version for the table of versions, --whole and the sweep (repeatable; "
+                    help="a version for the table of versions, --whole, the sweep and --baseline (repeatable; "
                          "default: every one that the build carries and permlist accepts); the automatic choice is "
                          "always measured")
 parser.add_argument("--recheck", type=int, metavar="ROUNDS",
@@ -133,9 +149,15 @@ if args.recheck is not None and not args.sweep:
     parser.error("--recheck goes with --sweep")
 if args.recheck is not None and args.recheck < 0:
     parser.error("--recheck must be 0 or more")
+if args.baseline is not None and (args.sweep or args.versions or args.whole is not None):
+    parser.error("--baseline goes alone")
+if args.baseline is not None and not os.path.isdir(os.path.join(args.baseline, "build")):
+    parser.error(f"--baseline {args.baseline}: no build folder there")
+baseline_mode = args.baseline is not None
 few = args.quick or args.sweep
 runs = args.runs if args.runs is not None else 1 if few else 3 if args.whole is not None else 5
-sample = args.sample if args.sample is not None else 0.3 if args.quick else 0.4 if args.sweep else 2.0
+sample = args.sample if args.sample is not None else (0.3 if args.quick else 0.4 if args.sweep else
+                                                      0.5 if baseline_mode else 2.0)
 recheck = args.recheck if args.recheck is not None else 0 if args.quick else 5
 here = os.path.dirname(os.path.abspath(__file__))
 # The default run measures the version that permlist picks by itself, so a
@@ -475,11 +497,83 @@ def sweep(builds):
     say(f"at the end: {machine_load()}")
 
 
+def baseline_tag():
+    """What the tables call the baseline: its commit, or its folder's name."""
+    r = subprocess.run(["git", "-C", args.baseline, "rev-parse", "--short", "HEAD"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+    return r.stdout.strip() if r.returncode == 0 else os.path.basename(os.path.normpath(args.baseline))
+
+
+def old_builds(builds):
+    """For each build, the same build of the --baseline tree, in the folder
+    that has the same place there as the build's folder has here, where
+    that tree has it built: the program's path, or None, said."""
+    old = {}
+    for b in builds:
+        program = os.path.join(os.path.abspath(args.baseline), os.path.relpath(b.folder, ROOT), "permlist")
+        if os.access(program, os.X_OK):
+            old[b] = program
+        else:
+            say(f"  {b.label}: left out of the comparison with the baseline, which has no {program}")
+            old[b] = None
+    return old
+
+
+def old_versions(b, program):
+    """The versions of b measured that the old program runs as well."""
+    kept = []
+    for v in b.versions:
+        if accepts(program, v, f"{b.label} (baseline)"):
+            kept.append(v)
+    return kept
+
+
+def baseline_table(builds, old):
+    counts = sorted(set(VERSION_COUNTS) | set(QUICK_COUNTS))
+    results = Results("new")
+    tag = baseline_tag()
+    matrices = []
+    for step, b in enumerate(builds, start=1):
+        if old[b] is None:
+            continue
+        subjects = [AUTO] + old_versions(b, old[b])
+        say(f"[{step}/{len(builds)}] the {b.label} build, old ({old[b]}) and new: {', '.join(subjects)} at "
+            f"{plural(len(counts), 'count')}, {plural(runs, 'round')} of {sample:g}-second samples (-n 11 and 12 "
+            "timed whole)")
+        rows = []
+        for n in counts:
+            timed = n <= 12
+            commands = {}
+            for v in subjects:
+                env = {"PERMLIST_SIMD": None if v == AUTO else v}
+                commands[f"{v} new"] = Command([b.permlist, "-n", str(n)], env)
+                commands[f"{v} old"] = Command([old[b], "-n", str(n)], env)
+            if timed:
+                got = in_turn(f"-n {n} {b.label} whole", commands, runs, warmup=1)
+            else:
+                got = in_turn(f"-n {n} {b.label}", commands, runs, sample)
+            unit, scale = ("s", 1) if timed else ("GB/s", 1e9)
+            row = [n]
+            for v in subjects:
+                ratio = slower(got, f"{v} new", f"{v} old", timed)
+                what = AUTO if v == AUTO else f"PERMLIST_SIMD={v}"
+                results.compare(f"-n {n} > /dev/null{', whole' if timed else ''}, {b.label}, {what}", unit,
+                                statistics.median(got[f"{v} new"]) / scale, f"old ({tag})",
+                                statistics.median(got[f"{v} old"]) / scale, ratio, BASELINE_GOAL)
+                row.append(f"{ratio:.3f}")
+            rows.append(row)
+        matrices.append((b, subjects, rows))
+    for b, subjects, rows in matrices:
+        closing_table(["-n"] + subjects, rows, f"{b.label}: new against old ({tag}), the old rate over the new, or the "
+                                               f"new time over the old (goal {BASELINE_GOAL.text})")
+    return results
+
+
 # ---- The run ---------------------------------------------------------------
 
 # Every build is built first, on every processor the script may use, and
 # then the script pins itself for the measurements.
-default_run = not (args.sweep or args.versions or args.whole is not None)
+default_run = not (args.sweep or args.versions or args.whole is not None or baseline_mode)
 chosen = chosen_builds()
 if not chosen:
     sys.exit("no build to measure")
@@ -525,6 +619,15 @@ if args.versions or args.whole is not None:
         results.table(f"(medians of {plural(runs, 'round')}, all of a build's programs in turn within each round; "
                       "ratio: the median of the rounds' ratios, permlist's time over the other's: below 1 permlist is "
                       "faster)", "Every measurement")
+    sys.exit(0)
+
+if baseline_mode:
+    say(f"the baseline: {os.path.abspath(args.baseline)}")
+    old = old_builds(builds)
+    results = baseline_table(builds, old)
+    results.table(f"(medians of {plural(runs, 'round')} of {sample:g}-second samples, or of whole runs at -n 11 and "
+                  "12, old and new in turn within each round; ratio: the median of the rounds' ratios, the old rate "
+                  "over the new, or the new time over the old: above 1 the new program is slower)", "Every measurement")
     sys.exit(0)
 
 # The default run.
