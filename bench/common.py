@@ -6,12 +6,15 @@ that the program ran on its processor), the programs measured in turn
 within each round so that a drift in machine speed hits them all, and one
 way of printing: each result on a line of its own as it is measured, with
 both figures, their ratio, the goal and whether it is met, then the closing
-tables."""
+tables, which also go to a results file in bench/results/, headed by when,
+on what machine, by which command and from which commit they were measured."""
 
 import argparse
+import datetime
 import json
 import math
 import os
+import shlex
 import signal
 import statistics
 import subprocess
@@ -19,6 +22,7 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RESULTS = os.path.join(ROOT, "bench", "results")
 
 # The builds that a script can measure: preset, label, and what it is.
 BUILDS = [("release", "GCC", "release preset: GCC"),
@@ -33,6 +37,11 @@ BUILDS = [("release", "GCC", "release preset: GCC"),
 # run wherever the scheduler puts them, so that both ends can run at once.
 ALL = os.sched_getaffinity(0)
 PIN = None
+# Where the script pinned the programs and how loaded the machine was when
+# it started, for the results file.
+PINNED = None
+LOAD_AT_START = None
+STARTED = datetime.datetime.now(datetime.timezone.utc)
 
 
 # A script stopped by kill or by its terminal's hangup ends as on an
@@ -104,7 +113,8 @@ def pin(parser, args):
     """Pins the script to the processor of --cpu, or else to the one that
     was idle the longest over one second, and says which, and how loaded
     the machine is."""
-    global PIN
+    global PIN, PINNED, LOAD_AT_START
+    LOAD_AT_START = machine_load()
     if args.cpu is not None:
         if args.cpu not in ALL:
             parser.error(f"--cpu must be one of the processors this script may run on: "
@@ -119,8 +129,9 @@ def pin(parser, args):
         # to leave alone.
         PIN = max(ALL, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
         why = f"the quietest over one second: idle {(after[PIN] - before[PIN]) / hz:.2f} s of it"
+    PINNED = f"processor {PIN} ({why})"
     os.sched_setaffinity(0, {PIN})
-    say(f"the script and the programs it starts directly run on processor {PIN} ({why}); {machine_load()}")
+    say(f"the script and the programs it starts directly run on {PINNED}; {LOAD_AT_START}")
     if on_processor(os.getpid()) is None:
         say("this kernel does not count each program's time on the processor (/proc/PID/sched), so rates are "
             "per second on the clock")
@@ -165,6 +176,22 @@ def build(preset, targets):
 def configured(preset):
     """Whether the preset's build folder has been configured."""
     return os.path.exists(os.path.join(preset_folder(preset), "CMakeCache.txt"))
+
+
+def compiler_of(folder):
+    """The first line of --version of the C++ compiler that built a build
+    folder, from its CMakeCache.txt."""
+    try:
+        with open(os.path.join(folder, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_CXX_COMPILER:"):
+                    compiler = line.split("=", 1)[1].strip()
+                    r = subprocess.run([compiler, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True)
+                    return r.stdout.splitlines()[0] if r.stdout else compiler
+    except OSError:
+        pass
+    return "compiler unknown"
 
 
 def environment(changes):
@@ -350,22 +377,128 @@ def table(headers, rows):
     return [line(headers)] + [line(r) for r in cells]
 
 
+def _markdown(text):
+    """Text as Markdown shows it as it is, in a table or out of one: its
+    vertical bars, as in a shell's pipeline, escaped."""
+    return text.replace("|", "\\|")
+
+
+def markdown_table(headers, rows):
+    """The same table in Markdown, numbers aligned right."""
+    cells = [[str(c) for c in r] for r in rows]
+
+    def line(values):
+        return "| " + " | ".join(_markdown(v) for v in values) + " |"
+
+    rule = ["---:" if _numeric(cells, i) else "---" for i in range(len(headers))]
+    return [line(headers), "| " + " | ".join(rule) + " |"] + [line(r) for r in cells]
+
+
 def say_table(headers, rows):
     for line in table(headers, rows):
         say(line)
 
 
+# The closing tables and their notes, as they were printed, for the results
+# file: ("table", title, headers, rows) or ("text", text).
+_closing = []
+
+
 def closing_table(headers, rows, title=None):
-    """Prints one of the closing tables, after a blank line and its title."""
+    """Prints one of the closing tables, after a blank line and its title,
+    and keeps it for the results file."""
     say()
     if title:
         say(title)
     say_table(headers, rows)
+    _closing.append(("table", title, headers, rows))
 
 
 def closing_text(text):
-    """Prints a line that goes with the closing tables."""
+    """Prints a line that goes with the closing tables, and keeps it for the
+    results file."""
     say(text)
+    _closing.append(("text", text))
+
+
+def tree_state(root=ROOT):
+    """The commit of the tree at root and whether it has uncommitted
+    changes, the results files and ignored files aside."""
+    r = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       text=True)
+    if r.returncode != 0:
+        return "not a git tree"
+    commit = r.stdout.strip()
+    r = subprocess.run(["git", "-C", root, "status", "--porcelain", "--", ".", ":(exclude)bench/results"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    changed = [line[3:] for line in r.stdout.splitlines()]
+    if not changed:
+        return f"commit {commit}, with no uncommitted changes"
+    shown = ", ".join(changed[:8]) + (", ..." if len(changed) > 8 else "")
+    return f"commit {commit}, with uncommitted changes to {plural(len(changed), 'file')} ({shown})"
+
+
+def _machine():
+    """The processor's model, the processor count, the memory and the
+    kernel, from Linux's /proc and uname."""
+    model = "processor model unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith(("model name", "Processor", "cpu model")):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = "memory unknown"
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    memory = f"{int(line.split()[1]) / 1024 ** 2:.1f} GiB of memory"
+    except OSError:
+        pass
+    u = os.uname()
+    return f"{model}, {os.cpu_count()} processors, {memory}, {u.sysname} {u.release} ({u.version}, {u.machine})"
+
+
+def _duration(seconds):
+    """'45 s', '12 min 5 s', '2 h 3 min'."""
+    seconds = round(seconds)
+    if seconds < 60:
+        return f"{seconds} s"
+    if seconds < 3600:
+        return f"{seconds // 60} min {seconds % 60} s"
+    return f"{seconds // 3600} h {seconds % 3600 // 60} min"
+
+
+def write_results(name, title, details=()):
+    """Writes the closing tables, as printed, to bench/results/NAME.md, over
+    the file of an earlier run of the same kind: headed by the title, the
+    date and time (UTC), the machine, the exact command line, the commit of
+    the tree, where the programs were pinned, and the load average at the
+    start and at the end, then the lines of `details` (the builds, ...)."""
+    os.makedirs(RESULTS, exist_ok=True)
+    path = os.path.join(RESULTS, name + ".md")
+    ended = datetime.datetime.now(datetime.timezone.utc)
+    lines = [f"# {title}", "",
+             f"- Measured: {STARTED:%Y-%m-%d %H:%M} UTC, in {_duration((ended - STARTED).total_seconds())}",
+             f"- Machine: {_machine()}",
+             f"- Command: `{shlex.join([os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:])}` "
+             "(from the top of the tree)",
+             f"- Tree: {tree_state()}",
+             f"- Pinned: {PINNED}",
+             f"- At the start: {LOAD_AT_START}; at the end: {machine_load()}"]
+    lines += [f"- {d}" for d in details]
+    for kind, *content in _closing:
+        if kind == "text":
+            lines += ["", content[0]]
+        else:
+            title, headers, rows = content
+            lines += [""] + ([f"**{_markdown(title)}**", ""] if title else []) + markdown_table(headers, rows)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    say(f"results written to {os.path.relpath(path, ROOT)}")
 
 
 def number(value):

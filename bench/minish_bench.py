@@ -7,16 +7,20 @@ quietest, or the one --cpu names) and says which, and how loaded the
 machine is, at the start and at the end; the runner and its commands run
 wherever the scheduler puts them, as a user's would. Each result is printed
 as it is measured, with both medians, the median of their ratio (minish's
-time over dash's: below 1 minish is faster), the goal and whether it is
-met; then in a table, as bench/permlist_bench.py prints its own. --quick
-takes one pair for each build."""
+time over dash's: below 1 minish is faster), the goal (at most 1.05) and
+whether it is met; then in a closing table, as bench/permlist_bench.py
+prints its own, which also goes to bench/results/minish.md (minish-quick.md
+with --quick), over the file of the last run of the same kind, headed by the
+date, the machine, the command and the commit. --quick takes one pair for
+each build."""
 
 import os
 import shutil
 import sys
 import tempfile
 
-from common import BUILDS, Goal, Results, arguments, at_least_one, build, pairs, pin, plural, say
+from common import (BUILDS, Goal, Results, arguments, at_least_one, build, compiler_of, pairs, pin, plural, say,
+                    write_results)
 
 RUNS = 11
 parser = arguments(__doc__, RUNS, "pairs of runs", "one pair for each build",
@@ -46,3 +50,6 @@ finally:
     os.unlink(script)
 results.table(f"(medians of {plural(runs, 'pair')} after one warm-up; ratio: the median of the pairs' ratios, "
               "minish's time over dash's)")
+write_results("minish" + ("-quick" if args.quick else ""), "minish against dash" + (" (quick)" if args.quick else ""),
+              [f"Build {label}: {os.path.relpath(folder, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))}"
+               f", {compiler_of(folder)}" for label, _, folder in programs])

@@ -3,7 +3,10 @@
 compared to. Each result is printed as it is measured, with both figures,
 their ratio (permlist's time over the other's, or the other's rate over
 permlist's: below 1 permlist is faster), the goal and whether it is met. At
-the end come the closing tables.
+the end come the closing tables, which also go to a results file in
+bench/results/ (named below; NAME-quick.md with --quick), over the file of
+the last run of the same mode, headed by the date, the machine, the command
+line, the commit of the tree and the load average.
 
 Every build measured is first built through its preset (permlist and the
 store limits; the release build also the other generators), so that the
@@ -29,7 +32,7 @@ ready-made line of the same length in moves of W bytes, compiled for the
 instruction set of that width (on x86 AVX2 for 32 bytes, SSSE3 for 16),
 into blocks of the generator's size, and writes them.
 
-The default run, in the release build:
+The default run (permlist.md), in the release build:
 - the automatic choice against the store limit of its version's width,
   shown with no goal: -n 12 timed whole (14.4 GB), the rates of -n 13 to
   10000, and the whole of -n 13 once;
@@ -44,28 +47,28 @@ Five rounds of 2-second samples, or five pairs of whole runs (one at
 -n 11). --quick takes one pair or one 0.3-second sample of each, without
 the whole of -n 13, the comparisons at -n 11 or the ceiling.
 
---versions: the table of versions alone. In each build, at -n 13, 15, 20,
-34, 101 and 1000, the automatic choice, every version forced with
-PERMLIST_SIMD, the store limit of each width and the ceiling of aligned
-stores of the widest (storelimit_W --aligned: the same bytes a block, from
-registers in aligned stores) run in turn, five rounds of 2-second samples.
-Goals: every version that shuffles within 1.1 of its own store limit, the
-portable one (none) within 1.3, and the automatic choice within 1.25 of the
-fastest version, at each count. Shown with no goal: the automatic choice
-against its version's limit, and the fastest version against the ceiling.
-The closing tables give every program's rate and every ratio, a row each,
-and every measurement.
+--versions (permlist-versions.md): the table of versions alone. In each
+build, at -n 13, 15, 20, 34, 101 and 1000, the automatic choice, every
+version forced with PERMLIST_SIMD, the store limit of each width and the
+ceiling of aligned stores of the widest (storelimit_W --aligned: the same
+bytes a block, from registers in aligned stores) run in turn, five rounds
+of 2-second samples. Goals: every version that shuffles within 1.1 of its
+own store limit, the portable one (none) within 1.3, and the automatic
+choice within 1.25 of the fastest version, at each count. Shown with no
+goal: the automatic choice against its version's limit, and the fastest
+version against the ceiling. The closing tables give every program's rate
+and every ratio, a row each, and every measurement.
 
---whole N: the whole of -n N (at most 13) for the automatic choice and
-every version, in turn with the store limits writing as many bytes, three
-rounds: the same goals.
+--whole N (permlist-whole-N.md): the whole of -n N (at most 13) for the
+automatic choice and every version, in turn with the store limits writing
+as many bytes, three rounds: the same goals.
 
---sweep: the automatic choice and every version in turn with the store
-limits at every count from 11 to 130, at every 13th from there to 10000,
-where the numbers gain a digit, and at the 16 counts of the quick sweep
-(895 counts), said as each is measured; -n 11 and 12 are timed whole after
-a warm-up round, the others sampled. Goals at each count: those of the
-table of versions; over the quick sweep's counts, the median of the
+--sweep (permlist-sweep.md): the automatic choice and every version in turn
+with the store limits at every count from 11 to 130, at every 13th from
+there to 10000, where the numbers gain a digit, and at the 16 counts of the
+quick sweep (895 counts), said as each is measured; -n 11 and 12 are timed
+whole after a warm-up round, the others sampled. Goals at each count: those
+of the table of versions; over the quick sweep's counts, the median of the
 automatic choice's ratio to the fastest version within 1.1. Every count
 where a goal is missed is measured again with --recheck rounds (default 5;
 0: none, the default with --quick), and those figures stand. Then a table
@@ -73,16 +76,16 @@ by stretch of counts (median, worst, where, goal met) and every count's
 ratios. One round of 0.4-second samples; --sweep --quick: the 16 counts
 alone, one round of 0.3-second samples.
 
---baseline DIR: new against old. DIR is the top of another source tree
-whose build folders are built already, each where this tree's preset puts
-it (DIR/build/release and so on); nothing is built there. In each build, at
-the counts of the table of versions and of the quick sweep (18 counts), the
-automatic choice and every version, old and new, run in turn within each
-round, five rounds of 0.5-second samples; -n 11 and 12 are timed whole
-after a warm-up round. The ratio is the old rate over the new, or the new
-time over the old: goal at most 1.05. A version that the old program
-refuses is left out, and a build that the old tree has not built, saying
-so. --quick: one round of 0.3-second samples.
+--baseline DIR (permlist-baseline.md): new against old. DIR is the top of
+another source tree whose build folders are built already, each where this
+tree's preset puts it (DIR/build/release and so on); nothing is built
+there. In each build, at the counts of the table of versions and of the
+quick sweep (18 counts), the automatic choice and every version, old and
+new, run in turn within each round, five rounds of 0.5-second samples;
+-n 11 and 12 are timed whole after a warm-up round. The ratio is the old
+rate over the new, or the new time over the old: goal at most 1.05. A
+version that the old program refuses is left out, and a build that the old
+tree has not built, saying so. --quick: one round of 0.3-second samples.
 
 --simd (repeatable) narrows the table of versions, --whole, the sweep and
 --baseline to some versions; the automatic choice is always measured."""
@@ -95,8 +98,8 @@ import subprocess
 import sys
 
 from common import (BUILDS, ROOT, Command, Goal, Results, arguments, at_least_one, build, closing_table,
-                    closing_text, configured, in_turn, machine_load, median_ratio, pairs, peak_kib, pin,
-                    plural, preset_folder, say, wall)
+                    closing_text, compiler_of, configured, in_turn, machine_load, median_ratio, pairs, peak_kib, pin,
+                    plural, preset_folder, say, tree_state, wall, write_results)
 
 VERSION_COUNTS = (13, 15, 20, 34, 101, 1000)
 QUICK_COUNTS = (11, 12, 13, 23, 24, 34, 35, 64, 100, 101, 500, 999, 1000, 5000, 9999, 10000)
@@ -233,6 +236,9 @@ class Build:
         """The widths of the measured versions' moves and of the automatic
         choice's, narrowest first."""
         return sorted({self.width[v] for v in self.versions + [self.auto]})
+
+    def detail(self):
+        return f"{self.label}: {os.path.relpath(self.folder, ROOT)}, {compiler_of(self.folder)}"
 
 
 def accepts(permlist, version, label):
@@ -593,13 +599,19 @@ say("versions of the line loops (permlist_versions.txt; PERMLIST_SIMD=VERSION pe
 builds = [Build(preset, label, what, folders[preset]) for preset, label, what in chosen]
 for b in builds:
     b.probe(list(dict.fromkeys(args.simd)) if args.simd else list(b.width))
+details = [f"Build {b.detail()}; versions run here: {', '.join(b.runs_here)} (automatic: {b.auto})" for b in builds]
 name_of = {b.preset: b for b in builds}
+if args.baseline:
+    details.append(f"Baseline: {os.path.abspath(args.baseline)}, {tree_state(os.path.abspath(args.baseline))}")
+quick = "-quick" if args.quick else ""
 
 if args.sweep:
     kept = [b for b in builds if b.versions]
     if not kept:
         sys.exit("no build runs any of the versions asked for, so there is nothing to measure")
     sweep(kept)
+    write_results("permlist-sweep" + quick, "permlist: the sweep of counts" + (" (quick)" if args.quick else ""),
+                  details)
     sys.exit(0)
 
 if args.versions or args.whole is not None:
@@ -613,12 +625,15 @@ if args.versions or args.whole is not None:
         results.table(f"(medians of {plural(runs, 'round')} of {sample:g}-second samples, all of a build's programs "
                       "in turn within each round; ratio: the median of the rounds' ratios, the other's rate over "
                       "permlist's: below 1 permlist is faster)", "Every measurement")
+        write_results("permlist-versions" + quick, "permlist: the table of versions" + (" (quick)" if args.quick
+                                                                                         else ""), details)
     else:
         found = whole_table(kept, results, args.whole)
         version_matrices(kept, found, (args.whole,), "s")
         results.table(f"(medians of {plural(runs, 'round')}, all of a build's programs in turn within each round; "
                       "ratio: the median of the rounds' ratios, permlist's time over the other's: below 1 permlist is "
                       "faster)", "Every measurement")
+        write_results(f"permlist-whole-{args.whole}" + quick, f"permlist: the whole of -n {args.whole}", details)
     sys.exit(0)
 
 if baseline_mode:
@@ -628,6 +643,8 @@ if baseline_mode:
     results.table(f"(medians of {plural(runs, 'round')} of {sample:g}-second samples, or of whole runs at -n 11 and "
                   "12, old and new in turn within each round; ratio: the median of the rounds' ratios, the old rate "
                   "over the new, or the new time over the old: above 1 the new program is slower)", "Every measurement")
+    write_results("permlist-baseline" + quick, "permlist: new against old" + (" (quick)" if args.quick else ""),
+                  details)
     sys.exit(0)
 
 # The default run.
@@ -710,3 +727,4 @@ at_11 = "" if args.quick else f", {plural(slow_runs, 'pair')} at -n 11"
 results.table(f"(medians of {plural(runs, 'pair')} or {plural(runs, 'round')} of {sample:g}-second samples{at_11}; "
               "ratio: the median of the rounds' ratios, permlist's time over the other's, or the other's rate over "
               "permlist's: below 1, permlist is faster)", "Every measurement")
+write_results("permlist" + quick, "permlist: speed and memory" + (" (quick)" if args.quick else ""), details)
