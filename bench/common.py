@@ -1,13 +1,15 @@
 """What the benchmark scripts share: their command-line options, the
 processors they are pinned to and the machine's load, building the programs
-through the project's presets, timing whole processes on the wall clock,
-sampling output rates (from the kernel's count of bytes written, per second
-that the program ran on its processor), the programs measured in turn
-within each round so that a drift in machine speed hits them all, and one
-way of printing: each result on a line of its own as it is measured, with
-both figures, their ratio, the goal and whether it is met, then the closing
-tables, which also go to a results file in bench/results/, headed by when,
-on what machine, by which command and from which commit they were measured."""
+through the project's presets, timing whole processes on the wall clock
+(alone, into a file, or as the writer of a pipeline whose reader has a
+processor of its own), sampling output rates (from the kernel's count of
+bytes written, per second that the program ran on its processor), the
+programs measured in turn within each round so that a drift in machine
+speed hits them all, and one way of printing: each result on a line of its
+own as it is measured, with both figures, their ratio, the goal and whether
+it is met, then the closing tables, which also go to a results file in
+bench/results/, headed by when, on what machine, by which command and from
+which commit they were measured."""
 
 import argparse
 import datetime
@@ -32,11 +34,12 @@ BUILDS = [("release", "GCC", "release preset: GCC"),
                                          "Linux")]
 
 # The processors the script may run on, and the one that the measured
-# programs run on when they write to /dev/null (set by pin()). The script
-# pins itself there, and its children inherit it; the programs of a pipeline
-# run wherever the scheduler puts them, so that both ends can run at once.
+# programs run on (set by pin()): the script pins itself there, and its
+# children inherit it. The reader of a pipeline runs on a second processor,
+# READER, where the script asks for one.
 ALL = os.sched_getaffinity(0)
 PIN = None
+READER = None
 # Where the script pinned the programs and how loaded the machine was when
 # it started, for the results file.
 PINNED = None
@@ -109,29 +112,45 @@ def machine_load():
     return f"load average {one}, {five}, {fifteen} on {os.cpu_count()} processors"
 
 
-def pin(parser, args):
+def pin(parser, args, reader=False):
     """Pins the script to the processor of --cpu, or else to the one that
     was idle the longest over one second, and says which, and how loaded
-    the machine is."""
-    global PIN, PINNED, LOAD_AT_START
+    the machine is. With `reader`, also picks the processor of pipelines'
+    readers: that of --reader-cpu, or else the quietest of the others."""
+    global PIN, READER, PINNED, LOAD_AT_START
     LOAD_AT_START = machine_load()
-    if args.cpu is not None:
-        if args.cpu not in ALL:
-            parser.error(f"--cpu must be one of the processors this script may run on: "
+    chosen = {"--cpu": args.cpu}
+    if reader:
+        chosen["--reader-cpu"] = args.reader_cpu
+    for option, cpu in chosen.items():
+        if cpu is not None and cpu not in ALL:
+            parser.error(f"{option} must be one of the processors this script may run on: "
                          f"{', '.join(map(str, sorted(ALL)))}")
-        PIN, why = args.cpu, "chosen with --cpu"
-    else:
+    if reader and (len(ALL) < 2 or args.cpu is not None and args.cpu == args.reader_cpu):
+        parser.error("a pipeline's writer and its reader need a processor each")
+    why = {}
+    if None in chosen.values():
         before = _idle_times()
         time.sleep(1)
         after = _idle_times()
         hz = os.sysconf("SC_CLK_TCK")
-        # The highest-numbered among the quietest, which the scheduler tends
-        # to leave alone.
-        PIN = max(ALL, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
-        why = f"the quietest over one second: idle {(after[PIN] - before[PIN]) / hz:.2f} s of it"
-    PINNED = f"processor {PIN} ({why})"
+        idle = {c: (after.get(c, 0) - before.get(c, 0)) / hz for c in ALL}
+    for option, cpu in chosen.items():
+        if cpu is None:
+            # The highest-numbered among the quietest, which the scheduler
+            # tends to leave alone.
+            cpu = max((c for c in ALL if c not in chosen.values()), key=lambda c: (idle[c], c))
+            why[option] = f"the quietest over one second: idle {idle[cpu]:.2f} s of it"
+        else:
+            why[option] = f"chosen with {option}"
+        chosen[option] = cpu
+    PIN = chosen["--cpu"]
+    PINNED = f"processor {PIN} ({why['--cpu']})"
+    if reader:
+        READER = chosen["--reader-cpu"]
+        PINNED += f", and the readers of pipelines on processor {READER} ({why['--reader-cpu']})"
     os.sched_setaffinity(0, {PIN})
-    say(f"the script and the programs it starts directly run on {PINNED}; {LOAD_AT_START}")
+    say(f"the script and the programs it starts run on {PINNED}; {LOAD_AT_START}")
     if on_processor(os.getpid()) is None:
         say("this kernel does not count each program's time on the processor (/proc/PID/sched), so rates are "
             "per second on the clock")
@@ -210,23 +229,95 @@ def environment(changes):
 
 class Command:
     """A program to measure: its arguments (a list, started directly on the
-    pinned processor with its output thrown away) or a shell command line
-    (a string, for pipelines and redirections, free to run on any
-    processor), and the environment variables it is given."""
+    pinned processor with its output thrown away, or sent to `sink`) or a
+    shell command line (a string, for the commands that run programs of
+    their own, free to run on any processor), and the environment variables
+    it is given."""
 
-    def __init__(self, cmd, env=None):
+    def __init__(self, cmd, env=None, sink=None):
         self.cmd = cmd
         self.env = environment(env)
+        self.sink = sink
+
+
+class Sink:
+    """Where a program's output goes when it is timed whole: a pipe to a
+    reader (its arguments), whose output is thrown away or, with `counts`,
+    is the byte count it read (as wc -c prints it); or a new file in a
+    folder, removed after each run; or, with neither, /dev/null. `expect` is
+    the bytes the program must write, checked where the sink tells them."""
+
+    def __init__(self, reader=None, counts=False, folder=None, expect=None):
+        self.reader, self.counts, self.folder, self.expect = reader, counts, folder, expect
 
 
 def as_command(c):
     return c if isinstance(c, Command) else Command(c)
 
 
+def _pinned_to(cpu):
+    """What a child runs before its program: it moves to the processor."""
+    return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def _check_bytes(c, got):
+    if c.sink.expect is not None and got != c.sink.expect:
+        sys.exit(f"{' '.join(c.cmd)} wrote {got} bytes where {c.sink.expect} were expected")
+
+
+def _into_sink(c):
+    """Seconds that a program takes to write all its output into its sink,
+    from its start to the end of the pipeline's reader where there is one.
+    The program runs on the pinned processor, the reader on READER."""
+    s = c.sink
+    if s.reader is not None:
+        r, w = os.pipe()
+        start = time.perf_counter()
+        try:
+            reader = subprocess.Popen(s.reader, stdin=r, stdout=subprocess.PIPE if s.counts else subprocess.DEVNULL,
+                                      preexec_fn=_pinned_to(READER))
+        finally:
+            os.close(r)
+        try:
+            writer = subprocess.Popen(c.cmd, stdout=w, env=c.env)
+        finally:
+            os.close(w)
+        out = b""
+        if s.counts:
+            out = reader.stdout.read()
+            reader.stdout.close()
+        writer.wait()
+        reader.wait()
+        seconds = time.perf_counter() - start
+        if writer.returncode != 0 or reader.returncode != 0:
+            sys.exit(f"{' '.join(c.cmd)} | {' '.join(s.reader)} ended with status {writer.returncode} and "
+                     f"{reader.returncode}")
+        if s.counts:
+            _check_bytes(c, int(out.split()[0]))
+        return seconds
+    if s.folder is not None:
+        path = os.path.join(s.folder, f"permlist-bench-{os.getpid()}.out")
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        try:
+            start = time.perf_counter()
+            subprocess.run(c.cmd, check=True, stdout=fd, env=c.env)
+            seconds = time.perf_counter() - start
+            _check_bytes(c, os.fstat(fd).st_size)
+        finally:
+            os.close(fd)
+            os.unlink(path)
+        return seconds
+    start = time.perf_counter()
+    subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
+    return time.perf_counter() - start
+
+
 def wall(command):
     """Seconds that one command takes, start to end."""
     c = as_command(command)
     if isinstance(c.cmd, list):
+        if c.sink is not None:
+            return _into_sink(c)
         start = time.perf_counter()
         subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
         return time.perf_counter() - start

@@ -9,15 +9,16 @@ the last run of the same mode, headed by the date, the machine, the command
 line, the commit of the tree and the load average.
 
 Every build measured is first built through its preset (permlist and the
-store limits; the release build also the other generators), so that the
-figures are for the current code. Then the script pins itself and the
-programs it measures to one processor, the quietest or the one --cpu names,
-and says which, and how loaded the machine is at the start and at the end.
-Programs compared with each other run in turn within each round, each round
-starting one program further on, and a ratio is the median of the rounds'
-ratios. Rates are sampled on /dev/null and are per second that the program
-ran on its processor (Linux's /proc/PID/sched), so that time the processor
-gave to other programs counts for none; whole runs are timed on the clock.
+store limits; the release build also the other generators, or the writer of
+--sinks), so that the figures are for the current code. Then the script
+pins itself and the programs it measures to one processor, the quietest or
+the one --cpu names, and says which, and how loaded the machine is at the
+start and at the end. Programs compared with each other run in turn within
+each round, each round starting one program further on, and a ratio is the
+median of the rounds' ratios. Rates are sampled on /dev/null and are per
+second that the program ran on its processor (Linux's /proc/PID/sched), so
+that time the processor gave to other programs counts for none; whole runs
+are timed on the clock.
 
 The builds are release (GCC), clang when clang++ is installed, and i386
 (GCC) and i386-clang (clang), both 32-bit x86, when they have been
@@ -40,7 +41,7 @@ The default run (permlist.md), in the release build:
   goal at most 0.004 of its time), std::next_permutation with printf and
   Python's itertools, shown, at -n 10 and 11;
 - -n 12 through a pipe to cat against head -c of as many bytes from
-  /dev/zero, shown;
+  /dev/zero, shown (--sinks measures pipes against the fastest writer);
 - peak memory from -n 12 to 10000 (goal: at most 16 MB);
 - then the table of versions of each build, as --versions.
 Five rounds of 2-second samples, or five pairs of whole runs (one at
@@ -87,9 +88,36 @@ rate over the new, or the new time over the old: goal at most 1.05. A
 version that the old program refuses is left out, and a build that the old
 tree has not built, saying so. --quick: one round of 0.3-second samples.
 
+--sinks (permlist-sinks.md): permlist -n 11, 12 and 13 timed whole through
+| cat > /dev/null and | wc -c (whose count is checked), -n 11 and 12 into a
+new file on a tmpfs (--tmpfs DIR, default /dev/shm; checked to be a tmpfs
+with room for the file and 2 GiB to spare in it and in memory, and removed
+after each run), and -n 11 and 12 to /dev/null. The measured builds are
+release and clang by default: the one whose permlist widens the pipe it
+writes into, and the one whose does not (the script runs each into a pipe
+to see). Beside each, the fastest writer of the same bytes into the same
+sink: the release build's widest store limit given --block (the bytes of
+whole lines it fills before it writes), --write (the bytes of each write)
+and, into pipes, --widen (the pipe made 1 MiB first). Every program writes
+on the pinned processor and every reader reads on one of its own,
+--reader-cpu or the quietest other. First every shape of writer runs in
+turn, five rounds, at -n 11's bytes (1.08 GB): blocks of 4 KiB to 1 MiB,
+written in slices from 4 KiB up to the whole block, doubling, into each
+sink, and for pipes widened or not; the fastest shape, and for pipes the
+fastest into a pipe not widened, then run in turn with permlist at the full
+byte count, five rounds. Goal for pipes: permlist within 1.15 of the
+fastest writer, which for a build that does not widen its pipe is the
+fastest into a pipe not widened. With --baseline the old program of each
+build runs in turn with them: into the file and to /dev/null at most 5%
+slower, through pipes shown. The closing tables give each sink's shapes as
+GB/s, the table of sinks, and every measurement. --largest 12 leaves out
+-n 13 (205 GB a run through each pipe). --quick: -n 11 alone, the shapes at
+a quarter of its bytes, one round.
+
 --simd (repeatable) narrows the table of versions, --whole, the sweep and
 --baseline to some versions; the automatic choice is always measured."""
 
+import fcntl
 import math
 import os
 import shutil
@@ -97,7 +125,7 @@ import statistics
 import subprocess
 import sys
 
-from common import (BUILDS, ROOT, Command, Goal, Results, arguments, at_least_one, build, closing_table,
+from common import (BUILDS, ROOT, Command, Goal, Results, Sink, arguments, at_least_one, build, closing_table,
                     closing_text, compiler_of, configured, in_turn, machine_load, median_ratio, pairs, peak_kib, pin,
                     plural, preset_folder, say, tree_state, wall, write_results)
 
@@ -115,14 +143,20 @@ AUTO_GOAL = Goal(1.25)
 AUTO_MEDIAN_GOAL = Goal(1.1, "median <= 1.1")
 # The new program against the old one of --baseline.
 BASELINE_GOAL = Goal(1.05)
+# permlist into a pipe against the fastest writer of the same bytes.
+PIPE_GOAL = Goal(1.15)
 # The largest count that --whole times: -n 14 writes 3 TB.
 WHOLE_MAX = 13
+# The blocks of the writers that --sinks tries, each written in slices from
+# 4 KiB up to the whole block.
+KIB = 1024
+SHAPE_BLOCKS = [4 * KIB, 8 * KIB, 16 * KIB, 32 * KIB, 64 * KIB, 128 * KIB, 256 * KIB, 1024 * KIB]
 
 parser = arguments(__doc__, None, "rounds of each measurement (default 5; 3 with --whole; 1 with --sweep or --quick)",
                    "one pair or sample of 0.3 s for each measurement; without the whole of -n 13, the "
-                   "comparisons at -n 11 and the ceiling; the sweep at 16 counts",
+                   "comparisons at -n 11 and the ceiling; the sweep at 16 counts; --sinks at -n 11 alone",
                    "a build to measure (repeatable; default: release, clang if installed, i386 and i386-clang if "
-                   "configured)")
+                   "configured; with --sinks: release and clang)")
 parser.add_argument("--sample", type=float, metavar="SECONDS",
                     help="seconds in each rate sample (default 2; 0.4 with --sweep, 0.5 with --baseline, 0.3 with "
                          "--quick)")
@@ -133,8 +167,11 @@ mode.add_argument("--versions", action="store_true", help="the table of versions
 mode.add_argument("--whole", type=int, metavar="N",
                   help=f"the whole of -n N (1 to {WHOLE_MAX}) for the automatic choice and every version, in turn "
                        "with the store limits")
+mode.add_argument("--sinks", action="store_true",
+                  help="permlist through pipes, into a file on tmpfs and to /dev/null, against the fastest writer")
 parser.add_argument("--baseline", metavar="DIR",
-                    help="the program against the one of the source tree DIR, whose build folders are built")
+                    help="alone: the program against the one of the source tree DIR, whose build folders are built; "
+                         "with --sinks: that one beside it in every sink")
 parser.add_argument("--simd", action="append",
                     help="a version for the table of versions, --whole, the sweep and --baseline (repeatable; "
                          "default: every one that the build carries and permlist accepts); the automatic choice is "
@@ -142,6 +179,12 @@ parser.add_argument("--simd", action="append",
 parser.add_argument("--recheck", type=int, metavar="ROUNDS",
                     help="with --sweep: rounds for measuring again every count that misses a goal (default 5; "
                          "0, the default with --quick: none)")
+parser.add_argument("--reader-cpu", type=int, metavar="N",
+                    help="with --sinks: the processor of the pipes' readers (default: the quietest but --cpu's)")
+parser.add_argument("--tmpfs", metavar="DIR", default="/dev/shm",
+                    help="with --sinks: a folder on a tmpfs for the files written (default /dev/shm)")
+parser.add_argument("--largest", type=int, choices=(11, 12, 13), metavar="N",
+                    help="with --sinks: the largest count timed (11, 12 or 13; default 13, 11 with --quick)")
 args = parser.parse_args()
 at_least_one(parser, args, "runs")
 if args.sample is not None and args.sample <= 0:
@@ -153,10 +196,14 @@ if args.recheck is not None and not args.sweep:
 if args.recheck is not None and args.recheck < 0:
     parser.error("--recheck must be 0 or more")
 if args.baseline is not None and (args.sweep or args.versions or args.whole is not None):
-    parser.error("--baseline goes alone")
+    parser.error("--baseline goes alone or with --sinks")
 if args.baseline is not None and not os.path.isdir(os.path.join(args.baseline, "build")):
     parser.error(f"--baseline {args.baseline}: no build folder there")
-baseline_mode = args.baseline is not None
+if (args.reader_cpu is not None or args.tmpfs != "/dev/shm" or args.largest is not None) and not args.sinks:
+    parser.error("--reader-cpu, --tmpfs and --largest go with --sinks")
+if args.simd and args.sinks:
+    parser.error("--sinks measures the automatic choice alone, so it takes no --simd")
+sinks_mode, baseline_mode = args.sinks, args.baseline is not None and not args.sinks
 few = args.quick or args.sweep
 runs = args.runs if args.runs is not None else 1 if few else 3 if args.whole is not None else 5
 sample = args.sample if args.sample is not None else (0.3 if args.quick else 0.4 if args.sweep else
@@ -179,6 +226,11 @@ def line_len(n):
 def output_bytes(n):
     header = f"1 {n} {math.factorial(n)} // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n"
     return len(header) + math.factorial(n) * line_len(n)
+
+
+def size(nbytes):
+    """A block or write size: 4 KiB, 1 MiB."""
+    return f"{nbytes // (KIB * KIB)} MiB" if nbytes % (KIB * KIB) == 0 else f"{nbytes // KIB} KiB"
 
 
 class Build:
@@ -206,10 +258,10 @@ class Build:
     def storelimit(self, width, *arguments):
         return Command([os.path.join(self.folder, "bench", f"storelimit_{width}"), *arguments])
 
-    def run(self, version, *arguments):
+    def run(self, version, *arguments, sink=None):
         """permlist with PERMLIST_SIMD set to the version, or unset for the
         automatic choice."""
-        return Command([self.permlist, *arguments], {"PERMLIST_SIMD": None if version == AUTO else version})
+        return Command([self.permlist, *arguments], {"PERMLIST_SIMD": None if version == AUTO else version}, sink)
 
     def goal(self, version):
         return PORTABLE_GOAL if version == PORTABLE else VERSION_GOAL
@@ -260,6 +312,8 @@ def chosen_builds():
         if args.build:
             if preset not in args.build:
                 continue
+        elif sinks_mode and preset not in ("release", "clang"):
+            continue
         elif preset in ("clang", "i386-clang") and not shutil.which("clang++"):
             say(f"clang++ is not installed, so the {label} build is left out")
             continue
@@ -575,25 +629,210 @@ def baseline_table(builds, old):
     return results
 
 
+def shapes():
+    """Every writer's shape: a block size, and a write size from 4 KiB up to
+    the whole block, doubling."""
+    for block in SHAPE_BLOCKS:
+        write = 4 * KIB
+        while write <= block:
+            yield block, write
+            write *= 2
+
+
+def pipe_size(fd):
+    return fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ)
+
+
+def widens(program):
+    """Whether a program makes the pipe on its standard output larger: the
+    size of the pipe after permlist -n 9 wrote into it, against a new
+    pipe's."""
+    r, w = os.pipe()
+    as_it_comes = pipe_size(r)
+    p = subprocess.Popen([program, "-n", "9"], stdout=w)
+    os.close(w)
+    with os.fdopen(r, "rb") as f:
+        while f.read(1 << 20):
+            pass
+        after = pipe_size(f.fileno())
+    p.wait()
+    return after > as_it_comes
+
+
+def on_tmpfs(folder):
+    """Whether the folder is on a tmpfs, from the longest mount point of
+    /proc/self/mounts that holds it."""
+    path = os.path.realpath(folder)
+    best, kind = "", None
+    with open("/proc/self/mounts") as f:
+        for line in f:
+            _, point, fstype = line.split()[:3]
+            point = point.replace("\\040", " ")
+            inside = path == point or path.startswith(point.rstrip("/") + "/")
+            if inside and len(point) >= len(best):
+                best, kind = point, fstype
+    return kind == "tmpfs"
+
+
+def room_for(folder, nbytes):
+    """Whether a file of nbytes fits on the tmpfs and in the memory that is
+    free, with 2 GiB to spare for everyone else: a tmpfs holds its files in
+    memory."""
+    st = os.statvfs(folder)
+    available = 0
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                available = int(line.split()[1]) * 1024
+    spare = 2 * KIB ** 3
+    return st.f_bavail * st.f_frsize >= nbytes + spare and available >= nbytes + spare
+
+
+def sinks_table(builds, writer_build, old):
+    """The table of sinks: the shapes of writers into each sink, the fastest
+    of them, then permlist against those in turn."""
+    writer = os.path.join(writer_build.folder, "bench", f"storelimit_{max(writer_build.width.values())}")
+    tmpfs = os.path.abspath(args.tmpfs)
+    if not os.path.isdir(tmpfs) or not on_tmpfs(tmpfs):
+        sys.exit(f"--tmpfs {args.tmpfs}: not a folder on a tmpfs")
+    widening = {b: widens(b.permlist) for b in builds}
+    for b in builds:
+        say(f"  {b.label}: permlist {'widens' if widening[b] else 'does not widen'} the pipe it writes into")
+    sinks = [("| cat > /dev/null", dict(reader=["cat"]), True, (11, 12, 13)),
+             ("| wc -c", dict(reader=["wc", "-c"], counts=True), True, (11, 12, 13)),
+             (f"> a file on tmpfs ({tmpfs})", dict(folder=tmpfs), False, (11, 12)),
+             ("> /dev/null", {}, False, (11, 12))]
+    largest = args.largest or (11 if args.quick else 13)
+    sinks = [(name, how, pipe, [n for n in counts if n <= largest]) for name, how, pipe, counts in sinks]
+    shape_n = 11
+    shape_bytes = output_bytes(shape_n) // (4 if args.quick else 1)
+    tag = baseline_tag() if args.baseline else None
+    results = Results("permlist")
+    matrices, summary = [], []
+    for step, (sink, how, pipe, counts) in enumerate(sinks, start=1):
+        candidates = {}
+        for block, write in shapes():
+            for widen in (False, True) if pipe else (False,):
+                shape = (block, write, widen)
+                extra = ["--block", str(block), "--write", str(write)] + (["--widen"] if widen else [])
+                candidates[shape] = Command([writer, *extra, str(line_len(shape_n)), str(shape_bytes)],
+                                            sink=Sink(**how, expect=shape_bytes))
+        say(f"[{step}/{len(sinks)}] {sink}: {len(candidates)} shapes of writer in turn at {shape_bytes / 1e9:.2f} GB "
+            f"of {line_len(shape_n)}-byte lines, {plural(runs, 'round')}")
+        if "folder" in how and not room_for(tmpfs, shape_bytes):
+            say(f"  left out: {tmpfs} or the memory has no room for {shape_bytes / 1e9:.1f} GB")
+            continue
+        got = in_turn(f"{sink} shapes", candidates, runs)
+        medians = {shape: statistics.median(t) for shape, t in got.items()}
+        best = min(medians, key=medians.get)
+        best_plain = min((s for s in medians if not s[2]), key=medians.get)
+
+        def shape_text(shape):
+            block, write, widen = shape
+            return f"{size(block)} blocks, {size(write)} writes" + (", pipe widened" if widen else "")
+
+        say(f"  fastest: {shape_text(best)}, {medians[best]:.3f} s"
+            + (f"; into a pipe not widened: {shape_text(best_plain)}, {medians[best_plain]:.3f} s" if pipe else ""))
+        writes = sorted({w for _, w in shapes()})
+        rows = []
+        for block in SHAPE_BLOCKS:
+            row = [size(block)]
+            for write in writes:
+                if write > block:
+                    row.append("")
+                    continue
+                cell = [f"{shape_bytes / medians[(block, write, False)] / 1e9:.2f}"]
+                if pipe:
+                    cell.append(f"{shape_bytes / medians[(block, write, True)] / 1e9:.2f}")
+                row.append(" / ".join(cell))
+            rows.append(row)
+        matrices.append((sink, pipe, rows, writes))
+
+        for n in counts:
+            nbytes = output_bytes(n)
+            if "folder" in how and not room_for(tmpfs, nbytes):
+                say(f"  -n {n} left out: {tmpfs} or the memory has no room for {nbytes / 1e9:.1f} GB")
+                continue
+            writers = {"fastest writer": best}
+            if pipe and best_plain != best:
+                writers["fastest writer, pipe not widened"] = best_plain
+            commands = {}
+            for name, (block, write, widen) in writers.items():
+                extra = ["--block", str(block), "--write", str(write)] + (["--widen"] if widen else [])
+                commands[name] = Command([writer, *extra, str(line_len(n)), str(nbytes)],
+                                         sink=Sink(**how, expect=nbytes))
+            for b in builds:
+                commands[f"permlist {b.label}"] = b.run(AUTO, "-n", str(n), sink=Sink(**how, expect=nbytes))
+                if old.get(b):
+                    commands[f"old {b.label}"] = Command([old[b], "-n", str(n)], sink=Sink(**how, expect=nbytes))
+            say(f"  -n {n} {sink} ({nbytes / 1e9:.3g} GB): {', '.join(commands)} in turn, {plural(runs, 'round')}")
+            got = in_turn(f"-n {n} {sink}", commands, runs, warmup=1 if n <= 12 and runs > 1 else 0)
+            fastest_plain = "fastest writer, pipe not widened" if "fastest writer, pipe not widened" in got else \
+                "fastest writer"
+            row = [sink, n, f"{nbytes / 1e9:.3g}", f"{statistics.median(got['fastest writer']):.3f}",
+                   shape_text(best)]
+            if pipe:
+                row += [f"{statistics.median(got[fastest_plain]):.3f}", shape_text(writers[fastest_plain])]
+            else:
+                row += ["", ""]
+            for b in builds:
+                mine = f"permlist {b.label}"
+                # A build that widens its pipe meets the fastest writer of
+                # either kind; one that does not, the fastest into a pipe
+                # left as it comes.
+                against = fastest_plain if pipe and not widening[b] else "fastest writer"
+                ratio = median_ratio(got[mine], got[against])
+                what = f"-n {n} {sink}, {b.label}" + ("" if not pipe else ", widens the pipe" if widening[b] else
+                                                        ", pipe not widened")
+                results.compare(what, "s", statistics.median(got[mine]), against.replace("fastest writer",
+                                                                                          shape_text(writers[against])),
+                                statistics.median(got[against]), ratio, PIPE_GOAL if pipe else None)
+                row += [f"{statistics.median(got[mine]):.3f}", f"{ratio:.2f}"]
+                if old.get(b):
+                    ratio_old = median_ratio(got[mine], got[f"old {b.label}"])
+                    results.compare(f"-n {n} {sink}, {b.label}: new against old", "s", statistics.median(got[mine]),
+                                    f"old ({tag})", statistics.median(got[f"old {b.label}"]), ratio_old,
+                                    None if pipe else BASELINE_GOAL)
+                    row += [f"{statistics.median(got[f'old {b.label}']):.3f}", f"{ratio_old:.2f}"]
+                elif old:
+                    row += ["", ""]
+            summary.append(row)
+
+    for sink, pipe, rows, writes in matrices:
+        what = "GB/s into a pipe as it comes / widened to 1 MiB" if pipe else "GB/s"
+        closing_table(["block"] + [f"{size(w)} writes" for w in writes], rows,
+                      f"{sink}: the writer's shapes at {shape_bytes / 1e9:.2f} GB, {what} (medians of "
+                      f"{plural(runs, 'round')})")
+    headers = ["sink", "-n", "GB", "fastest writer, s", "its shape", "fastest not widened, s", "its shape"]
+    for b in builds:
+        headers += [f"{b.label}, s", f"{b.label} / writer"]
+        if old:
+            headers += [f"{b.label} old, s", f"{b.label} new / old"]
+    closing_table(headers, summary, "The sinks: whole runs, medians of " + plural(runs, "round") + " in turn; "
+                  "permlist against the writer its goal names (a build that widens its pipe: the fastest of all; "
+                  "one that does not: the fastest into a pipe not widened)")
+    return results
+
+
 # ---- The run ---------------------------------------------------------------
 
 # Every build is built first, on every processor the script may use, and
 # then the script pins itself for the measurements.
-default_run = not (args.sweep or args.versions or args.whole is not None or baseline_mode)
+default_run = not (args.sweep or args.versions or args.whole is not None or sinks_mode or baseline_mode)
 chosen = chosen_builds()
 if not chosen:
     sys.exit("no build to measure")
 folders = {}
 # The default run measures the release build against the other generators
-# too.
+# too, and --sinks takes its writer from the release build.
 presets = [p for p, _, _ in chosen]
-if default_run and "release" not in presets:
+if (default_run or sinks_mode) and "release" not in presets:
     presets.append("release")
 for preset in presets:
     targets = ["permlist", "storelimits"] + (["naive_permlist", "nextperm_printf"]
                                              if default_run and preset == "release" else [])
     folders[preset] = build(preset, targets)
-pin(parser, args)
+pin(parser, args, reader=sinks_mode)
 
 say("versions of the line loops (permlist_versions.txt; PERMLIST_SIMD=VERSION permlist -n 0):")
 builds = [Build(preset, label, what, folders[preset]) for preset, label, what in chosen]
@@ -645,6 +884,17 @@ if baseline_mode:
                   "over the new, or the new time over the old: above 1 the new program is slower)", "Every measurement")
     write_results("permlist-baseline" + quick, "permlist: new against old" + (" (quick)" if args.quick else ""),
                   details)
+    sys.exit(0)
+
+if sinks_mode:
+    old = old_builds(builds) if args.baseline else {}
+    writer_build = name_of.get("release") or Build("release", "GCC", "", folders["release"])
+    results = sinks_table(builds, writer_build, old)
+    results.table(f"(whole runs, medians of {plural(runs, 'round')}, every program of a row in turn within each "
+                  "round; ratio: the median of the rounds' ratios, permlist's time over the other's)",
+                  "Every measurement")
+    write_results("permlist-sinks" + quick, "permlist: through pipes, into a file and to /dev/null"
+                  + (" (quick)" if args.quick else ""), details)
     sys.exit(0)
 
 # The default run.
