@@ -230,9 +230,9 @@ def environment(changes):
 class Command:
     """A program to measure: its arguments (a list, started directly on the
     pinned processor with its output thrown away, or sent to `sink`) or a
-    shell command line (a string, for the commands that run programs of
-    their own, free to run on any processor), and the environment variables
-    it is given."""
+    shell command line (a string, for a pipeline that runs where the
+    scheduler puts it, or a runner that starts programs of its own, free to
+    run on any processor), and the environment variables it is given."""
 
     def __init__(self, cmd, env=None, sink=None):
         self.cmd = cmd

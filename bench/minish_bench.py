@@ -10,9 +10,9 @@ as it is measured, with both medians, the median of their ratio (minish's
 time over dash's: below 1 minish is faster), the goal (at most 1.05) and
 whether it is met; then in a closing table, as bench/permlist_bench.py
 prints its own, which also goes to bench/results/minish.md (minish-quick.md
-with --quick), over the file of the last run of the same kind, headed by the
-date, the machine, the command and the commit. --quick takes one pair for
-each build."""
+with --quick), over the file of the last run of the same kind, headed by
+the date, the machine, the command and the commit. 11 pairs by default,
+under a minute a build; --quick takes one pair for each build."""
 
 import os
 import shutil

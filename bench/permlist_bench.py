@@ -45,8 +45,9 @@ The default run (permlist.md), in the release build:
 - peak memory from -n 12 to 10000 (goal: at most 16 MB);
 - then the table of versions of each build, as --versions.
 Five rounds of 2-second samples, or five pairs of whole runs (one at
--n 11). --quick takes one pair or one 0.3-second sample of each, without
-the whole of -n 13, the comparisons at -n 11 or the ceiling.
+-n 11): about 8 minutes, and 8 more for each build. --quick takes one pair
+or one 0.3-second sample of each, without the whole of -n 13, the
+comparisons at -n 11 or the ceiling: about two minutes with four builds.
 
 --versions (permlist-versions.md): the table of versions alone. In each
 build, at -n 13, 15, 20, 34, 101 and 1000, the automatic choice, every
@@ -58,11 +59,13 @@ own store limit, the portable one (none) within 1.3, and the automatic
 choice within 1.25 of the fastest version, at each count. Shown with no
 goal: the automatic choice against its version's limit, and the fastest
 version against the ceiling. The closing tables give every program's rate
-and every ratio, a row each, and every measurement.
+and every ratio, a row each, and every measurement. About 8 minutes a
+build; with --quick (no ceiling) about 20 seconds.
 
 --whole N (permlist-whole-N.md): the whole of -n N (at most 13) for the
 automatic choice and every version, in turn with the store limits writing
-as many bytes, three rounds: the same goals.
+as many bytes, three rounds: the same goals. -n 13 takes about 4 minutes a
+build.
 
 --sweep (permlist-sweep.md): the automatic choice and every version in turn
 with the store limits at every count from 11 to 130, at every 13th from
@@ -74,8 +77,9 @@ automatic choice's ratio to the fastest version within 1.1. Every count
 where a goal is missed is measured again with --recheck rounds (default 5;
 0: none, the default with --quick), and those figures stand. Then a table
 by stretch of counts (median, worst, where, goal met) and every count's
-ratios. One round of 0.4-second samples; --sweep --quick: the 16 counts
-alone, one round of 0.3-second samples.
+ratios. One round of 0.4-second samples: about an hour a build, and more
+for the rechecks. --sweep --quick: the 16 counts alone, one round of
+0.3-second samples, under a minute a build.
 
 --baseline DIR (permlist-baseline.md): new against old. DIR is the top of
 another source tree whose build folders are built already, each where this
@@ -86,7 +90,8 @@ new, run in turn within each round, five rounds of 0.5-second samples;
 -n 11 and 12 are timed whole after a warm-up round. The ratio is the old
 rate over the new, or the new time over the old: goal at most 1.05. A
 version that the old program refuses is left out, and a build that the old
-tree has not built, saying so. --quick: one round of 0.3-second samples.
+tree has not built, saying so. About 8 minutes a build; --quick (one round
+of 0.3-second samples) about a minute and a half.
 
 --sinks (permlist-sinks.md): permlist -n 11, 12 and 13 timed whole through
 | cat > /dev/null and | wc -c (whose count is checked), -n 11 and 12 into a
@@ -110,9 +115,12 @@ fastest writer, which for a build that does not widen its pipe is the
 fastest into a pipe not widened. With --baseline the old program of each
 build runs in turn with them: into the file and to /dev/null at most 5%
 slower, through pipes shown. The closing tables give each sink's shapes as
-GB/s, the table of sinks, and every measurement. --largest 12 leaves out
--n 13 (205 GB a run through each pipe). --quick: -n 11 alone, the shapes at
-a quarter of its bytes, one round.
+GB/s, the table of sinks, and every measurement. -n 13 takes most of the
+time: 205 GB a run through each pipe, which takes today's program 3 to 20
+minutes a run here, so that the whole takes hours, and more with
+--baseline; --largest 12 leaves -n 13 out (about a quarter of an hour).
+--quick: -n 11 alone, the shapes at a quarter of its bytes, one round:
+about a minute and a half.
 
 --simd (repeatable) narrows the table of versions, --whole, the sweep and
 --baseline to some versions; the automatic choice is always measured."""
@@ -172,7 +180,7 @@ mode.add_argument("--sinks", action="store_true",
 parser.add_argument("--baseline", metavar="DIR",
                     help="alone: the program against the one of the source tree DIR, whose build folders are built; "
                          "with --sinks: that one beside it in every sink")
-parser.add_argument("--simd", action="append",
+parser.add_argument("--simd", action="append", metavar="VERSION",
                     help="a version for the table of versions, --whole, the sweep and --baseline (repeatable; "
                          "default: every one that the build carries and permlist accepts); the automatic choice is "
                          "always measured")
