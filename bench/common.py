@@ -1,16 +1,22 @@
 """What the benchmark scripts share: their command-line options, the
-processor they are pinned to and the machine's load, building the programs
-through the project's presets, timing whole processes on the wall clock and
-sampling output rates (read from the kernel's count of bytes written), the
+processors they are pinned to and the machine's load, building the programs
+through the project's presets, timing whole processes on the wall clock
+(alone, into a file, or as the writer of a pipeline whose reader has a
+processor of its own), sampling output rates (from the kernel's count of
+bytes written, per second that the program ran on its processor), the
 programs measured in turn within each round so that a drift in machine
 speed hits them all, and one way of printing: each result on a line of its
 own as it is measured, with both figures, their ratio, the goal and whether
-it is met, then all of them in one aligned table."""
+it is met, then the closing tables, which also go to a results file in
+bench/results/, headed by when, on what machine, by which command and from
+which commit they were measured."""
 
 import argparse
+import datetime
 import json
 import math
 import os
+import shlex
 import signal
 import statistics
 import subprocess
@@ -18,17 +24,27 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RESULTS = os.path.join(ROOT, "bench", "results")
 
 # The builds that a script can measure: preset, label, and what it is.
-BUILDS = [("release", "GCC", "release preset, GCC"), ("clang", "clang", "clang preset"),
-          ("i386", "i386", "32-bit x86, GCC")]
+BUILDS = [("release", "GCC", "release preset: GCC"),
+          ("clang", "clang", "clang preset: clang, the paths of systems other than Linux"),
+          ("i386", "GCC 32-bit", "i386 preset: 32-bit x86, GCC"),
+          ("i386-clang", "clang 32-bit", "i386-clang preset: 32-bit x86, clang, the paths of systems other than "
+                                         "Linux")]
 
 # The processors the script may run on, and the one that the measured
-# programs run on when they write to /dev/null (set by pin()). The script
-# pins itself there, and its children inherit it; the programs of a pipeline
-# run wherever the scheduler puts them, so that both ends can run at once.
+# programs run on (set by pin()): the script pins itself there, and its
+# children inherit it. The reader of a pipeline runs on a second processor,
+# READER, where the script asks for one.
 ALL = os.sched_getaffinity(0)
 PIN = None
+READER = None
+# Where the script pinned the programs and how loaded the machine was when
+# it started, for the results file.
+PINNED = None
+LOAD_AT_START = None
+STARTED = datetime.datetime.now(datetime.timezone.utc)
 
 
 # A script stopped by kill or by its terminal's hangup ends as on an
@@ -96,40 +112,59 @@ def machine_load():
     return f"load average {one}, {five}, {fifteen} on {os.cpu_count()} processors"
 
 
-def pin(parser, args):
+def pin(parser, args, reader=False):
     """Pins the script to the processor of --cpu, or else to the one that
     was idle the longest over one second, and says which, and how loaded
-    the machine is."""
-    global PIN
-    if args.cpu is not None:
-        if args.cpu not in ALL:
-            parser.error(f"--cpu must be one of the processors this script may run on: "
+    the machine is. With `reader`, also picks the processor of pipelines'
+    readers: that of --reader-cpu, or else the quietest of the others."""
+    global PIN, READER, PINNED, LOAD_AT_START
+    LOAD_AT_START = machine_load()
+    chosen = {"--cpu": args.cpu}
+    if reader:
+        chosen["--reader-cpu"] = args.reader_cpu
+    for option, cpu in chosen.items():
+        if cpu is not None and cpu not in ALL:
+            parser.error(f"{option} must be one of the processors this script may run on: "
                          f"{', '.join(map(str, sorted(ALL)))}")
-        PIN, why = args.cpu, "chosen with --cpu"
-    else:
+    if reader and (len(ALL) < 2 or args.cpu is not None and args.cpu == args.reader_cpu):
+        parser.error("a pipeline's writer and its reader need a processor each")
+    why = {}
+    if None in chosen.values():
         before = _idle_times()
         time.sleep(1)
         after = _idle_times()
         hz = os.sysconf("SC_CLK_TCK")
-        # The highest-numbered among the quietest, which the scheduler tends
-        # to leave alone.
-        PIN = max(ALL, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
-        why = f"the quietest over one second: idle {(after[PIN] - before[PIN]) / hz:.2f} s of it"
+        idle = {c: (after.get(c, 0) - before.get(c, 0)) / hz for c in ALL}
+    for option, cpu in chosen.items():
+        if cpu is None:
+            # The highest-numbered among the quietest, which the scheduler
+            # tends to leave alone.
+            cpu = max((c for c in ALL if c not in chosen.values()), key=lambda c: (idle[c], c))
+            why[option] = f"the quietest over one second: idle {idle[cpu]:.2f} s of it"
+        else:
+            why[option] = f"chosen with {option}"
+        chosen[option] = cpu
+    PIN = chosen["--cpu"]
+    PINNED = f"processor {PIN} ({why['--cpu']})"
+    if reader:
+        READER = chosen["--reader-cpu"]
+        PINNED += f", and the readers of pipelines on processor {READER} ({why['--reader-cpu']})"
     os.sched_setaffinity(0, {PIN})
-    say(f"the script and the programs it starts directly run on processor {PIN} ({why}); {machine_load()}")
+    say(f"the script and the programs it starts run on {PINNED}; {LOAD_AT_START}")
     if on_processor(os.getpid()) is None:
         say("this kernel does not count each program's time on the processor (/proc/PID/sched), so rates are "
             "per second on the clock")
 
 
 def preset_folder(preset):
-    """The build folder that CMakePresets.json gives the configure preset."""
+    """The build folder that CMakePresets.json gives the configure preset;
+    None where it has no such preset."""
     with open(os.path.join(ROOT, "CMakePresets.json")) as f:
         presets = json.load(f)["configurePresets"]
     for p in presets:
         if p["name"] == preset:
             return p["binaryDir"].replace("${sourceDir}", ROOT)
-    sys.exit(f"no configure preset {preset} in CMakePresets.json")
+    return None
 
 
 # The presets configured so far by this script: each is configured once.
@@ -139,8 +174,11 @@ _configured = set()
 def build(preset, targets):
     """Configures the preset's build folder (once) and builds the given
     targets through the preset, so that the figures are for the current
-    code; returns the build folder."""
+    code; returns the build folder. The build runs on every processor that
+    the script was started on, before any is pinned."""
     folder = preset_folder(preset)
+    if folder is None:
+        sys.exit(f"no configure preset {preset} in CMakePresets.json")
     cmds = [["cmake", "--build", "--preset", preset, "--target", *targets]]
     if preset not in _configured:
         cmds.insert(0, ["cmake", "--preset", preset])
@@ -159,6 +197,22 @@ def configured(preset):
     return os.path.exists(os.path.join(preset_folder(preset), "CMakeCache.txt"))
 
 
+def compiler_of(folder):
+    """The first line of --version of the C++ compiler that built a build
+    folder, from its CMakeCache.txt."""
+    try:
+        with open(os.path.join(folder, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_CXX_COMPILER:"):
+                    compiler = line.split("=", 1)[1].strip()
+                    r = subprocess.run([compiler, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True)
+                    return r.stdout.splitlines()[0] if r.stdout else compiler
+    except OSError:
+        pass
+    return "compiler unknown"
+
+
 def environment(changes):
     """The script's environment with the given variables set, or removed
     where the value is None; None when there is nothing to change."""
@@ -175,23 +229,95 @@ def environment(changes):
 
 class Command:
     """A program to measure: its arguments (a list, started directly on the
-    pinned processor with its output thrown away) or a shell command line
-    (a string, for pipelines and redirections, free to run on any
-    processor), and the environment variables it is given."""
+    pinned processor with its output thrown away, or sent to `sink`) or a
+    shell command line (a string, for a pipeline that runs where the
+    scheduler puts it, or a runner that starts programs of its own, free to
+    run on any processor), and the environment variables it is given."""
 
-    def __init__(self, cmd, env=None):
+    def __init__(self, cmd, env=None, sink=None):
         self.cmd = cmd
         self.env = environment(env)
+        self.sink = sink
+
+
+class Sink:
+    """Where a program's output goes when it is timed whole: a pipe to a
+    reader (its arguments), whose output is thrown away or, with `counts`,
+    is the byte count it read (as wc -c prints it); or a new file in a
+    folder, removed after each run; or, with neither, /dev/null. `expect` is
+    the bytes the program must write, checked where the sink tells them."""
+
+    def __init__(self, reader=None, counts=False, folder=None, expect=None):
+        self.reader, self.counts, self.folder, self.expect = reader, counts, folder, expect
 
 
 def as_command(c):
     return c if isinstance(c, Command) else Command(c)
 
 
+def _pinned_to(cpu):
+    """What a child runs before its program: it moves to the processor."""
+    return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def _check_bytes(c, got):
+    if c.sink.expect is not None and got != c.sink.expect:
+        sys.exit(f"{' '.join(c.cmd)} wrote {got} bytes where {c.sink.expect} were expected")
+
+
+def _into_sink(c):
+    """Seconds that a program takes to write all its output into its sink,
+    from its start to the end of the pipeline's reader where there is one.
+    The program runs on the pinned processor, the reader on READER."""
+    s = c.sink
+    if s.reader is not None:
+        r, w = os.pipe()
+        start = time.perf_counter()
+        try:
+            reader = subprocess.Popen(s.reader, stdin=r, stdout=subprocess.PIPE if s.counts else subprocess.DEVNULL,
+                                      preexec_fn=_pinned_to(READER))
+        finally:
+            os.close(r)
+        try:
+            writer = subprocess.Popen(c.cmd, stdout=w, env=c.env)
+        finally:
+            os.close(w)
+        out = b""
+        if s.counts:
+            out = reader.stdout.read()
+            reader.stdout.close()
+        writer.wait()
+        reader.wait()
+        seconds = time.perf_counter() - start
+        if writer.returncode != 0 or reader.returncode != 0:
+            sys.exit(f"{' '.join(c.cmd)} | {' '.join(s.reader)} ended with status {writer.returncode} and "
+                     f"{reader.returncode}")
+        if s.counts:
+            _check_bytes(c, int(out.split()[0]))
+        return seconds
+    if s.folder is not None:
+        path = os.path.join(s.folder, f"permlist-bench-{os.getpid()}.out")
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        try:
+            start = time.perf_counter()
+            subprocess.run(c.cmd, check=True, stdout=fd, env=c.env)
+            seconds = time.perf_counter() - start
+            _check_bytes(c, os.fstat(fd).st_size)
+        finally:
+            os.close(fd)
+            os.unlink(path)
+        return seconds
+    start = time.perf_counter()
+    subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
+    return time.perf_counter() - start
+
+
 def wall(command):
     """Seconds that one command takes, start to end."""
     c = as_command(command)
     if isinstance(c.cmd, list):
+        if c.sink is not None:
+            return _into_sink(c)
         start = time.perf_counter()
         subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
         return time.perf_counter() - start
@@ -325,16 +451,16 @@ def peak_kib(cmd):
     sys.exit("no memory figure from /usr/bin/time:\n" + r.stderr)
 
 
+def _numeric(cells, i):
+    return all(r[i] in ("", "-") or r[i].replace(".", "", 1).replace("-", "", 1).isdigit() for r in cells)
+
+
 def table(headers, rows):
     """Lines of an aligned table: a header, then the rows. A column whose
     cells are all numbers or empty is aligned right, any other left."""
     cells = [[str(c) for c in r] for r in rows]
     widths = [max([len(h)] + [len(r[i]) for r in cells]) for i, h in enumerate(headers)]
-
-    def numeric(i):
-        return all(r[i] in ("", "-") or r[i].replace(".", "", 1).replace("-", "", 1).isdigit() for r in cells)
-
-    right = [numeric(i) for i in range(len(headers))]
+    right = [_numeric(cells, i) for i in range(len(headers))]
 
     def line(values):
         return "  ".join(v.rjust(w) if r else v.ljust(w) for v, w, r in zip(values, widths, right)).rstrip()
@@ -342,9 +468,128 @@ def table(headers, rows):
     return [line(headers)] + [line(r) for r in cells]
 
 
+def _markdown(text):
+    """Text as Markdown shows it as it is, in a table or out of one: its
+    vertical bars, as in a shell's pipeline, escaped."""
+    return text.replace("|", "\\|")
+
+
+def markdown_table(headers, rows):
+    """The same table in Markdown, numbers aligned right."""
+    cells = [[str(c) for c in r] for r in rows]
+
+    def line(values):
+        return "| " + " | ".join(_markdown(v) for v in values) + " |"
+
+    rule = ["---:" if _numeric(cells, i) else "---" for i in range(len(headers))]
+    return [line(headers), "| " + " | ".join(rule) + " |"] + [line(r) for r in cells]
+
+
 def say_table(headers, rows):
     for line in table(headers, rows):
         say(line)
+
+
+# The closing tables and their notes, as they were printed, for the results
+# file: ("table", title, headers, rows) or ("text", text).
+_closing = []
+
+
+def closing_table(headers, rows, title=None):
+    """Prints one of the closing tables, after a blank line and its title,
+    and keeps it for the results file."""
+    say()
+    if title:
+        say(title)
+    say_table(headers, rows)
+    _closing.append(("table", title, headers, rows))
+
+
+def closing_text(text):
+    """Prints a line that goes with the closing tables, and keeps it for the
+    results file."""
+    say(text)
+    _closing.append(("text", text))
+
+
+def tree_state(root=ROOT):
+    """The commit of the tree at root and whether it has uncommitted
+    changes, the results files and ignored files aside."""
+    r = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                       text=True)
+    if r.returncode != 0:
+        return "not a git tree"
+    commit = r.stdout.strip()
+    r = subprocess.run(["git", "-C", root, "status", "--porcelain", "--", ".", ":(exclude)bench/results"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    changed = [line[3:] for line in r.stdout.splitlines()]
+    if not changed:
+        return f"commit {commit}, with no uncommitted changes"
+    shown = ", ".join(changed[:8]) + (", ..." if len(changed) > 8 else "")
+    return f"commit {commit}, with uncommitted changes to {plural(len(changed), 'file')} ({shown})"
+
+
+def _machine():
+    """The processor's model, the processor count, the memory and the
+    kernel, from Linux's /proc and uname."""
+    model = "processor model unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith(("model name", "Processor", "cpu model")):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = "memory unknown"
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    memory = f"{int(line.split()[1]) / 1024 ** 2:.1f} GiB of memory"
+    except OSError:
+        pass
+    u = os.uname()
+    return f"{model}, {os.cpu_count()} processors, {memory}, {u.sysname} {u.release} ({u.version}, {u.machine})"
+
+
+def _duration(seconds):
+    """'45 s', '12 min 5 s', '2 h 3 min'."""
+    seconds = round(seconds)
+    if seconds < 60:
+        return f"{seconds} s"
+    if seconds < 3600:
+        return f"{seconds // 60} min {seconds % 60} s"
+    return f"{seconds // 3600} h {seconds % 3600 // 60} min"
+
+
+def write_results(name, title, details=()):
+    """Writes the closing tables, as printed, to bench/results/NAME.md, over
+    the file of an earlier run of the same kind: headed by the title, the
+    date and time (UTC), the machine, the exact command line, the commit of
+    the tree, where the programs were pinned, and the load average at the
+    start and at the end, then the lines of `details` (the builds, ...)."""
+    os.makedirs(RESULTS, exist_ok=True)
+    path = os.path.join(RESULTS, name + ".md")
+    ended = datetime.datetime.now(datetime.timezone.utc)
+    lines = [f"# {title}", "",
+             f"- Measured: {STARTED:%Y-%m-%d %H:%M} UTC, in {_duration((ended - STARTED).total_seconds())}",
+             f"- Machine: {_machine()}",
+             f"- Command: `{shlex.join([os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:])}` "
+             "(from the top of the tree)",
+             f"- Tree: {tree_state()}",
+             f"- Pinned: {PINNED}",
+             f"- At the start: {LOAD_AT_START}; at the end: {machine_load()}"]
+    lines += [f"- {d}" for d in details]
+    for kind, *content in _closing:
+        if kind == "text":
+            lines += ["", content[0]]
+        else:
+            title, headers, rows = content
+            lines += [""] + ([f"**{_markdown(title)}**", ""] if title else []) + markdown_table(headers, rows)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    say(f"results written to {os.path.relpath(path, ROOT)}")
 
 
 def number(value):
@@ -373,7 +618,7 @@ class Results:
     comparison has the measured program's figure, the program it is
     measured against and that one's figure, their ratio, and a goal for the
     ratio or none; a figure alone has a goal for itself. Each is said as it
-    is added; table() prints them all."""
+    is added; table() prints them all as a closing table."""
 
     def __init__(self, subject):
         self.subject = subject
@@ -393,11 +638,15 @@ class Results:
         self.rows.append((what, unit, number(value), "", "", "", goal.text, met))
         say(f"  -> {what}: {self.subject} {number(value)} {unit} (goal {goal.text}: {met})")
 
-    def table(self, note):
-        say()
-        say_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"], self.rows)
-        say(note)
-        missed = sum(1 for r in self.rows if r[-1] == "NO")
+    def missed(self):
+        return sum(1 for r in self.rows if r[-1] == "NO")
+
+    def table(self, note, title=None):
+        closing_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"],
+                      self.rows, title)
+        closing_text(note)
         with_goal = sum(1 for r in self.rows if r[-1] != "-")
-        say(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else f"; {missed} NOT met"))
+        missed = self.missed()
+        closing_text(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else
+                                                                        f"; {missed} NOT met"))
         say(f"at the end: {machine_load()}")

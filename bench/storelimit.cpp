@@ -1,172 +1,200 @@
 // The store limit for lines of one length: writes lines of LINE_LEN bytes,
 // each copied from a ready-made line into a block of the generator's size
-// with the fewest vector moves that cover it (32-byte moves from its start,
-// the last one ending at its end), and writes each full block out as the
-// generator does. That is what putting lines of that length into the output
-// costs with nothing to compute, so the generator's rate is compared with
-// this one's.
+// with the fewest moves of MOVE_BYTES bytes that cover it (moves from its
+// start, two a step, the last one ending at its end), and writes each full
+// block out as the generator does. That is what putting lines of that length
+// into the output costs with nothing to compute, so the rate of each version
+// of the generator's line loop is compared with the limit of its own width.
+// The build makes one program per width, storelimit_MOVE_BYTES, compiled
+// for the instruction set of the versions of that width, so that nothing
+// here is chosen at run time.
 //
-// With --aligned it gives the ceiling of aligned stores instead: the same
-// bytes a block (the whole lines that fit) and the same writes, but the
-// block is filled with aligned 32-byte stores of two registers that hold the
-// first 64 bytes of the lines, with no load and no store that crosses a
-// cache line. No version of the generator can fill its blocks faster, so
-// this shows how much room is left above the store limit.
+// --aligned gives the ceiling of aligned stores instead: the same bytes a
+// block (the whole lines that fit) and the same writes, but the block is
+// filled with aligned stores of MOVE_BYTES from registers that hold the
+// first cache line's worth of the lines, with no load and no store that
+// crosses a cache line. No version of that width can fill its blocks
+// faster, so this shows how much room is left above the store limit.
 //
-// usage: storelimit [--aligned] LINE_LEN [BYTES]   (no BYTES: until killed)
+// --block BYTES, --write BYTES and --widen make it the writer that the
+// benchmark compares the generator with on other sinks than /dev/null: a
+// block of that many bytes' whole lines (default the generator's), written
+// in slices of that many bytes (default the whole block), with the pipe on
+// standard output widened to 1 MiB first (Linux only).
+//
+// usage: storelimit_W [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]
+// (no BYTES: until killed)
+#include "output.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
-static constexpr size_t BLOCK = 256 * 1024;
+#ifndef MOVE_BYTES
+#error "MOVE_BYTES, the bytes of each move, is set by the build (bench/CMakeLists.txt)"
+#endif
+static_assert(MOVE_BYTES >= 16 && (MOVE_BYTES & (MOVE_BYTES - 1)) == 0 && CACHE_LINE % MOVE_BYTES == 0,
+              "the moves are a power of two from 16 bytes up that divides a cache line");
 
-// Moves through vector types that may stand anywhere and alias anything.
-typedef unsigned char Bytes16 __attribute__((vector_size(16), aligned(1), may_alias));
-typedef unsigned char Bytes32 __attribute__((vector_size(32), aligned(1), may_alias));
-// A 32-byte vector at its natural alignment, for the aligned stores.
-typedef unsigned char Aligned32 __attribute__((vector_size(32), may_alias));
+// Moves through vector types that may stand anywhere and alias anything:
+// one of the width's own, and one of 16 bytes for shorter lines.
+typedef unsigned char Move __attribute__((vector_size(MOVE_BYTES), aligned(1), may_alias));
+typedef unsigned char Move16 __attribute__((vector_size(16), aligned(1), may_alias));
+// A vector of the width at its natural alignment, for the aligned stores.
+typedef unsigned char Aligned __attribute__((vector_size(MOVE_BYTES), may_alias));
 
-[[gnu::always_inline]] static inline void move16(char *dst, const char *src)
+// Copies a line of len >= STEP bytes in moves of the type V, two a step, as
+// the generator's head copies go, the last move ending at the line's end.
+// (A macro, since a vector type's attributes do not pass into a template.)
+#define COVER(V, dst, src, len)                                                                                \
+    do {                                                                                                       \
+        constexpr size_t STEP = sizeof(V);                                                                     \
+        size_t at = 0;                                                                                         \
+        for (; at + 2 * STEP < (len); at += 2 * STEP) {                                                        \
+            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                     \
+            *reinterpret_cast<V *>((dst) + at + STEP) = *reinterpret_cast<const V *>((src) + at + STEP);       \
+        }                                                                                                      \
+        if (at + STEP < (len))                                                                                 \
+            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                     \
+        *reinterpret_cast<V *>((dst) + (len) - STEP) = *reinterpret_cast<const V *>((src) + (len) - STEP);     \
+    } while (0)
+
+// Fills a block of `block` bytes with whole lines; returns the bytes used.
+// Lines shorter than one move take two 16-byte moves where they have 16
+// bytes or more, as the generator's loops make them.
+static size_t fill_lines(char *out, size_t block, const char *line, size_t len)
 {
-    *reinterpret_cast<Bytes16 *>(dst) = *reinterpret_cast<const Bytes16 *>(src);
-}
-
-[[gnu::always_inline]] static inline void move32(char *dst, const char *src)
-{
-    *reinterpret_cast<Bytes32 *>(dst) = *reinterpret_cast<const Bytes32 *>(src);
-}
-
-// Fills block with whole lines; returns the bytes used.
-[[gnu::always_inline]] static inline size_t fill_lines(char *block, const char *line, size_t len)
-{
-    char *p = block;
-    for (; p + len <= block + BLOCK; p += len) {
-        if (len >= 32) {
-            // Two moves a step, as the generator's head copies go.
-            size_t at = 0;
-            for (; at + 64 < len; at += 64) {
-                move32(p + at, line + at);
-                move32(p + at + 32, line + at + 32);
-            }
-            if (at + 32 < len)
-                move32(p + at, line + at);
-            move32(p + len - 32, line + len - 32);
-        } else if (len >= 16) {
-            move16(p, line);
-            move16(p + len - 16, line + len - 16);
-        } else {
+    char *p = out;
+    for (; p + len <= out + block; p += len) {
+        if (len >= MOVE_BYTES)
+            COVER(Move, p, line, len);
+        else if (len >= 16)
+            COVER(Move16, p, line, len);
+        else
             memcpy(p, line, len);
-        }
     }
-    return static_cast<size_t>(p - block);
+    return static_cast<size_t>(p - out);
 }
 
-// Fills block, which starts on a 64-byte boundary, with as many bytes as
-// fill_lines would, in aligned 32-byte stores of the first 64 bytes of the
-// lines; returns the bytes used. The two vectors are loaded once and stay in
-// registers, so the loop is stores alone.
-[[gnu::always_inline]] static inline size_t fill_aligned(char *block, const char *first, size_t len)
+// Fills the block, which starts on a cache line, with as many bytes as
+// fill_lines would, in aligned stores of the first cache line's worth of
+// the lines; returns the bytes used. The vectors are loaded once and stay
+// in registers, so the loop is stores alone.
+static size_t fill_aligned(char *out, size_t block, const char *first, size_t len)
 {
-    size_t used = BLOCK / len * len;
-    Aligned32 low, high;
-    memcpy(&low, first, 32);
-    memcpy(&high, first + 32, 32);
-    // BLOCK is a multiple of 64, so rounding up stays inside the block.
-    for (char *p = block; p < block + used; p += 64) {
-        *reinterpret_cast<Aligned32 *>(p) = low;
-        *reinterpret_cast<Aligned32 *>(p + 32) = high;
-    }
+    constexpr size_t HELD = CACHE_LINE / MOVE_BYTES;
+    const size_t used = block / len * len;
+    Aligned held[HELD];
+    memcpy(held, first, sizeof held);
+    // The block is allocated in whole cache lines, so rounding up stays
+    // inside it.
+    for (char *p = out; p < out + used; p += CACHE_LINE)
+        for (size_t k = 0; k < HELD; k++)
+            *reinterpret_cast<Aligned *>(p + k * MOVE_BYTES) = held[k];
     return used;
 }
 
-typedef size_t (*Filler)(char *, const char *, size_t);
-
-static size_t fill_plain(char *block, const char *line, size_t len)
+[[noreturn]] static void usage()
 {
-    return fill_lines(block, line, len);
+    fprintf(stderr, "usage: storelimit_%d [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]\n",
+            MOVE_BYTES);
+    exit(2);
 }
 
-static size_t fill_aligned_plain(char *block, const char *first, size_t len)
+// A count of bytes from the command line: decimal digits alone, at most max.
+static unsigned long long count_of(const char *text, unsigned long long max)
 {
-    return fill_aligned(block, first, len);
+    char *end;
+    errno = 0;
+    unsigned long long value = strtoull(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > max)
+        usage();
+    return value;
 }
 
-// On x86 the copies and stores are made with 256-bit moves where the
-// processor has them, as the generator's fastest version makes its lines,
-// whichever compiler built it; elsewhere, and on x86 processors without
-// them, with what the compiler makes of the vectors (two 16-byte moves on
-// 64-bit ARM and x86, smaller ones on a 32-bit x86 build without SSE).
-#if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] static size_t fill_avx2(char *block, const char *line, size_t len)
-{
-    return fill_lines(block, line, len);
-}
+// The largest block: 1 GiB, which any size_t holds.
+static constexpr unsigned long long BLOCK_MAX = 1ull << 30;
 
-[[gnu::target("avx2")]] static size_t fill_aligned_avx2(char *block, const char *first, size_t len)
+// Makes the pipe on standard output 1 MiB. Linux has F_SETPIPE_SZ; elsewhere
+// --widen is refused, as is a standard output that is not a pipe.
+static void widen()
 {
-    return fill_aligned(block, first, len);
-}
-
-static Filler choose_filler(bool aligned)
-{
-    if (__builtin_cpu_supports("avx2"))
-        return aligned ? fill_aligned_avx2 : fill_avx2;
-    return aligned ? fill_aligned_plain : fill_plain;
-}
+#ifdef F_SETPIPE_SZ
+    if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024) < 0) {
+        fprintf(stderr, "storelimit: --widen: %s\n", strerror(errno));
+        exit(1);
+    }
 #else
-static Filler choose_filler(bool aligned)
-{
-    return aligned ? fill_aligned_plain : fill_plain;
-}
+    fprintf(stderr, "storelimit: --widen: this system cannot resize a pipe\n");
+    exit(1);
 #endif
+}
 
 int main(int argc, char **argv)
 {
-    bool aligned = argc > 1 && strcmp(argv[1], "--aligned") == 0;
-    if (aligned) {
-        argc--;
-        argv++;
+    bool aligned = false, widened = false;
+    size_t block = BLOCK, slice = 0;
+    int i = 1;
+    for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
+        if (strcmp(argv[i], "--aligned") == 0)
+            aligned = true;
+        else if (strcmp(argv[i], "--widen") == 0)
+            widened = true;
+        else if (strcmp(argv[i], "--block") == 0 && i + 1 < argc)
+            block = static_cast<size_t>(count_of(argv[++i], BLOCK_MAX));
+        else if (strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            slice = static_cast<size_t>(count_of(argv[++i], BLOCK_MAX));
+        else
+            usage();
     }
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: storelimit [--aligned] LINE_LEN [BYTES]\n");
+    if (argc - i < 1 || argc - i > 2)
+        usage();
+    size_t len = static_cast<size_t>(count_of(argv[i], BLOCK_MAX));
+    unsigned long long left = argc - i == 2 ? count_of(argv[i + 1], ~0ull) : ~0ull;
+    if (len < 2 || len > block) {
+        fprintf(stderr, "storelimit: a line has 2 bytes or more and fits in the block\n");
         return 2;
     }
-    size_t len = strtoull(argv[1], nullptr, 10);
-    unsigned long long left = argc == 3 ? strtoull(argv[2], nullptr, 10) : ~0ull;
-    if (len < 2 || len > BLOCK) {
-        fprintf(stderr, "storelimit: line length out of range\n");
-        return 2;
-    }
-    // The aligned stores need a block on a 64-byte boundary; the copies
-    // keep the block that malloc gives, and room for one line past it.
+    if (slice == 0 || slice > block)
+        slice = block;
+    if (widened)
+        widen();
+    // The block starts on a cache line, as the generator's output does,
+    // with room for a line's moves past its end, in whole cache lines.
     char *line = static_cast<char *>(malloc(len));
-    char *block = aligned ? static_cast<char *>(aligned_alloc(64, BLOCK))
-                          : static_cast<char *>(malloc(BLOCK + len));
-    if (line == nullptr || block == nullptr) {
+    void *room = nullptr;
+    const size_t size = (block + len + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
+    if (line == nullptr || posix_memalign(&room, CACHE_LINE, size) != 0) {
         fprintf(stderr, "storelimit: out of memory\n");
         return 1;
     }
+    char *out = static_cast<char *>(room);
     // The ready-made line: digits and blanks, ending in a newline.
-    for (size_t i = 0; i < len; i++)
-        line[i] = i == len - 1 ? '\n' : i % 2 ? ' ' : static_cast<char>('0' + i % 10);
-    // The aligned stores take the first 64 bytes of the lines as they follow
-    // one another, which holds several lines where they are short.
-    char first[64];
-    for (size_t i = 0; i < sizeof first; i++)
-        first[i] = line[i % len];
-    const Filler fill = choose_filler(aligned);
-    const char *source = aligned ? first : line;
+    for (size_t k = 0; k < len; k++)
+        line[k] = k == len - 1 ? '\n' : k % 2 ? ' ' : static_cast<char>('0' + k % 10);
+    // The aligned stores take the first cache line's worth of the lines as
+    // they follow one another, which holds several lines where they are
+    // short.
+    char first[CACHE_LINE];
+    for (size_t k = 0; k < sizeof first; k++)
+        first[k] = line[k % len];
     while (left > 0) {
-        size_t n = fill(block, source, len);
-        // Keep the compiler from dropping the copy.
-        asm volatile("" : : "r"(block) : "memory");
+        size_t n = aligned ? fill_aligned(out, block, first, len) : fill_lines(out, block, line, len);
+        // Keep the compiler from dropping the stores.
+        asm volatile("" : : "r"(out) : "memory");
         if (n > left)
             n = static_cast<size_t>(left);
         for (size_t done = 0; done < n;) {
-            ssize_t w = write(STDOUT_FILENO, block + done, n - done);
-            if (w < 0)
+            size_t part = n - done < slice ? n - done : slice;
+            ssize_t w = write(STDOUT_FILENO, out + done, part);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
                 return 1;
+            }
             done += static_cast<size_t>(w);
         }
         left -= n;
