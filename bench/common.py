@@ -529,6 +529,11 @@ def tree_state(root=ROOT):
     return f"commit {commit}, with uncommitted changes to {plural(len(changed), 'file')} ({shown})"
 
 
+# The tree as it stood when the script started, before it built anything:
+# what the figures are of, whatever changes while it measures.
+TREE_AT_START = tree_state()
+
+
 def _machine():
     """The processor's model, the processor count, the memory and the
     kernel, from Linux's /proc and uname."""
@@ -577,7 +582,7 @@ def write_results(name, title, details=()):
              f"- Machine: {_machine()}",
              f"- Command: `{shlex.join([os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:])}` "
              "(from the top of the tree)",
-             f"- Tree: {tree_state()}",
+             f"- Tree: {TREE_AT_START}",
              f"- Pinned: {PINNED}",
              f"- At the start: {LOAD_AT_START}; at the end: {machine_load()}"]
     lines += [f"- {d}" for d in details]
