@@ -51,8 +51,11 @@ struct Group {
     const unsigned char *table;
 };
 
+// The loop that writes all the lines of a group.
+typedef void (*GroupWriter)(Output &out, const Lines &lines, const Group &g);
+
 // One version of the line loop, for the processors that `supported`
-// accepts. A version that this build does not carry has no write_group.
+// accepts. A version that this build does not carry has no writer.
 struct LineVersion {
     const char *name;
     bool (*supported)();
@@ -65,8 +68,8 @@ struct LineVersion {
     size_t (*entry_bytes)(const Lines &lines);
     void (*put_entry)(const Lines &lines, const unsigned char *arrangement, const size_t *widths,
                       unsigned char *entry);
-    // Writes all the lines of a group.
-    void (*write_group)(Output &out, const Lines &lines, const Group &g);
+    // The loop made for lines of this layout, chosen once for the run.
+    GroupWriter (*writer)(const Lines &lines);
 };
 
 #include "families.h"

@@ -1,7 +1,7 @@
 // The one loop that writes a group's lines, for every version. A version's
 // file defines LINES_TARGET, the attribute that lets its functions use its
 // instructions (or nothing where every processor has them), includes this
-// file and the header of its family's line ends, and gives write_group its
+// file and the header of its family's line ends, and gives `writer` its
 // operations:
 //
 //     struct Ops {
@@ -160,32 +160,26 @@ template <class Ops> struct Loop {
     }
 
     template <int HALVES, size_t... PIECES>
-    static constexpr std::array<void (*)(Output &, const Lines &, const Group &), sizeof...(PIECES)>
-    loops(std::index_sequence<PIECES...>)
+    static constexpr std::array<GroupWriter, sizeof...(PIECES)> loops(std::index_sequence<PIECES...>)
     {
         return {write<HALVES, static_cast<int>(PIECES)>...};
     }
 
-    // Writes all the lines of a group by the loop made for their head.
-    template <int HALVES> static void write_halves(Output &out, const Lines &lines, const Group &g)
+    // The loop made for a head of this many pieces.
+    template <int HALVES> static GroupWriter for_halves(const Lines &lines)
     {
         static constexpr auto by_pieces = loops<HALVES>(std::make_index_sequence<PIECES_MAX + 1>());
         const size_t last = lines.line_len - Ops::template End<HALVES>::bytes(lines);
         const size_t pieces = (last + W - 1) / W;
-        if (pieces <= static_cast<size_t>(PIECES_MAX))
-            by_pieces[pieces](out, lines, g);
-        else
-            write<HALVES, COPIED>(out, lines, g);
+        return pieces <= static_cast<size_t>(PIECES_MAX) ? by_pieces[pieces] : write<HALVES, COPIED>;
     }
 };
 
-// The version's write_group.
-template <class Ops> void write_group(Output &out, const Lines &lines, const Group &g)
+// The version's writer: the loop made for lines of this layout.
+template <class Ops> GroupWriter writer(const Lines &lines)
 {
-    if (lines.halves == 2)
-        Loop<Ops>::template write_halves<2>(out, lines, g);
-    else
-        Loop<Ops>::template write_halves<1>(out, lines, g);
+    return lines.halves == 2 ? Loop<Ops>::template for_halves<2>(lines)
+                             : Loop<Ops>::template for_halves<1>(lines);
 }
 
 } // namespace

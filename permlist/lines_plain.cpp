@@ -31,10 +31,6 @@ bool supported()
 
 } // namespace
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,
-                                 supported,
-                                 staged::tail_bytes,
-                                 staged::put_tail,
-                                 staged::entry_bytes,
-                                 staged::put_entry,
-                                 write_group<Generic<REGISTERS>>};
+const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,          supported,           staged::tail_bytes,
+                                 staged::put_tail,          staged::entry_bytes, staged::put_entry,
+                                 writer<Generic<REGISTERS>>};

@@ -65,7 +65,7 @@ void flush_out(Output &out)
     out.pos = out.buf;
 }
 
-int room_for(Output &out, size_t line_len, int left)
+int make_room(Output &out, size_t line_len, int left)
 {
     for (;;) {
         size_t room = static_cast<size_t>(out.limit - out.pos);

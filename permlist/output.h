@@ -38,5 +38,14 @@ void flush_out(Output &out);
 
 // How many of the `left` lines of line_len bytes that a group still has go
 // into the buffer now; when not one would fit, the buffer is written out
-// first. It always has room for one line.
-int room_for(Output &out, size_t line_len, int left);
+// first. It always has room for one line. Mostly all of them fit, which is
+// decided here, inline, so that a loop keeps its registers; make_room does
+// the rest.
+int make_room(Output &out, size_t line_len, int left);
+
+inline int room_for(Output &out, size_t line_len, int left)
+{
+    if (static_cast<size_t>(out.limit - out.pos) >= static_cast<size_t>(left) * line_len)
+        return left;
+    return make_room(out, line_len, left);
+}

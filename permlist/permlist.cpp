@@ -372,6 +372,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
         }
         return;
     }
+    const GroupWriter write_group = version.writer(lay.lines);
     int cur = 0;
     Six six = six_of(lay, order);
     prepare_group(lay, version, groups[0], order, six, 0);
@@ -380,7 +381,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
 #pragma GCC unroll 5
         for (int c = 1; c <= TAIL; c++) {
             prepare_group(lay, version, groups[1 - cur], order, six, c);
-            version.write_group(out, lay.lines, groups[cur].view);
+            write_group(out, lay.lines, groups[cur].view);
             cur = 1 - cur;
         }
         int changed = next_run(lay, order, depth);
@@ -390,7 +391,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
             six = six_of(lay, order);
             prepare_group(lay, version, groups[1 - cur], order, six, 0);
         }
-        version.write_group(out, lay.lines, groups[cur].view);
+        write_group(out, lay.lines, groups[cur].view);
         if (changed < 0)
             return;
         cur = 1 - cur;
@@ -422,7 +423,7 @@ static void processArgs(int argc, char **argv)
 }
 
 // Every version of the line loop (versions.def), best first; those that
-// this build does not carry have no write_group.
+// this build does not carry have no writer.
 static const LineVersion *const VERSIONS[] = {
 #define LINE_VERSION(name, object, family, width) &object,
 #include "versions.def"
@@ -441,7 +442,7 @@ static const LineVersion &choose_lines()
     const char *forced = getenv("PERMLIST_SIMD");
     if (forced == nullptr || *forced == '\0') {
         for (const LineVersion *v : VERSIONS)
-            if (v->write_group != nullptr && v->supported())
+            if (v->writer != nullptr && v->supported())
                 return *v;
     }
     bool known = false, carried = false;
@@ -449,7 +450,7 @@ static const LineVersion &choose_lines()
         if (strcmp(v->name, forced) != 0)
             continue;
         known = true;
-        if (v->write_group == nullptr)
+        if (v->writer == nullptr)
             continue;
         carried = true;
         if (v->supported())
