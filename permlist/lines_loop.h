@@ -95,10 +95,12 @@ template <class Ops> struct Loop {
     // `last`. A 16-byte store falls across at a quarter of them, and there
     // the bookkeeping of alignment cost as much as it saved, more on 32-bit
     // x86's few registers: the 16-byte copy stores its pieces from the
-    // line's start, the last one or two written out.
+    // line's start, the last one or two written out. The aligned copy's
+    // first and last pieces are the same in every line: `edges` holds them.
     static constexpr bool ALIGNED = W >= 32;
 
-    [[gnu::always_inline, LINES_TARGET]] static inline void copy_head(char *p, const char *head, size_t last)
+    [[gnu::always_inline, LINES_TARGET]] static inline void copy_head(char *p, const char *head, size_t last,
+                                                                      [[maybe_unused]] const V *edges)
     {
         if (BY_LIBRARY && last >= LIBRARY_MIN) {
             memcpy(p, head, last);
@@ -106,7 +108,7 @@ template <class Ops> struct Loop {
         }
         size_t at = 0;
         if constexpr (ALIGNED) {
-            Ops::store(p, Ops::load(head));
+            Ops::store(p, edges[0]);
             at = W - (reinterpret_cast<uintptr_t>(p) & (W - 1));
         }
         for (; at + 2 * W <= last; at += 2 * W) {
@@ -122,7 +124,7 @@ template <class Ops> struct Loop {
         if constexpr (ALIGNED) {
             if (at + W <= last)
                 Ops::store_aligned(p + at, Ops::load(head + at));
-            Ops::store(p + last - W, Ops::load(head + last - W));
+            Ops::store(p + last - W, edges[1]);
         } else if (at < last) {
             Ops::store(p + at, Ops::load(head + at));
             if (at + W < last)
@@ -142,6 +144,11 @@ template <class Ops> struct Loop {
         const char *const head = g.head;
         V held[HELD > 0 ? HELD : 1];
         load_held(held, head, std::make_index_sequence<HELD>());
+        V edges[2];
+        if constexpr (PIECES == COPIED && ALIGNED) {
+            edges[0] = Ops::load(head);
+            edges[1] = Ops::load(head + last - W);
+        }
         const typename End::State end = End::start(g, head + last);
         const unsigned char *entry = g.table + End::first_entry(lines);
         for (int j = 0; j < TAIL_ORDERS;) {
@@ -150,7 +157,7 @@ template <class Ops> struct Loop {
 #pragma GCC unroll 4
             for (int stop = j + fit; j < stop; j++, entry += End::ENTRY, p += line_len) {
                 if (PIECES == COPIED)
-                    copy_head(p, head, last);
+                    copy_head(p, head, last, edges);
                 store_held(p, held, std::make_index_sequence<HELD>());
                 store_from_head<HELD>(p, head, std::make_index_sequence<RELOADED>());
                 End::put(p + last, end, entry);
