@@ -13,9 +13,11 @@ which commit they were measured."""
 
 import argparse
 import datetime
+import glob
 import json
 import math
 import os
+import re
 import shlex
 import signal
 import statistics
@@ -199,18 +201,30 @@ def configured(preset):
 
 def compiler_of(folder):
     """The first line of --version of the C++ compiler that built a build
-    folder, from its CMakeCache.txt."""
+    folder: the one its CMakeCache.txt names or, when a toolchain file chose
+    it (the 32-bit builds), the one CMake recorded when it found it."""
+    compiler = None
     try:
         with open(os.path.join(folder, "CMakeCache.txt")) as f:
             for line in f:
                 if line.startswith("CMAKE_CXX_COMPILER:"):
                     compiler = line.split("=", 1)[1].strip()
-                    r = subprocess.run([compiler, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                       text=True)
-                    return r.stdout.splitlines()[0] if r.stdout else compiler
+                    break
     except OSError:
         pass
-    return "compiler unknown"
+    if not compiler:
+        for found in sorted(glob.glob(os.path.join(folder, "CMakeFiles", "*", "CMakeCXXCompiler.cmake"))):
+            with open(found) as f:
+                m = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', f.read(), re.M)
+            if m:
+                compiler = m.group(1)
+    if not compiler:
+        return "compiler unknown"
+    try:
+        r = subprocess.run([compiler, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    except OSError:
+        return compiler
+    return r.stdout.splitlines()[0] if r.stdout else compiler
 
 
 def environment(changes):
