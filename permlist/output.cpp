@@ -28,11 +28,12 @@ void fail(const char *fmt, ...)
 // reader waits for the pipe, and a write larger than the pipe holds waits
 // for the reader again and again; so the output goes in blocks small
 // enough for the first-level cache to hold while the system copies them,
-// and for the reader to take each while the next is made. Into a file or
-// a device, large blocks make fewer calls. A pipe is widened too, so that
-// more blocks fit in it before the writer has to wait: Linux has
-// F_SETPIPE_SZ; elsewhere the pipe keeps the size it has, and nothing
-// depends on the widening.
+// and for the reader to take each while the next is made, and no write is
+// larger than the block: one that runs a little past two of the pipe's
+// pages takes a third. Into a file or a device, large blocks make fewer
+// calls. A pipe is widened too, so that more blocks fit in it before the
+// writer has to wait: Linux has F_SETPIPE_SZ; elsewhere the pipe keeps the
+// size it has, and nothing depends on the widening.
 size_t sink_block()
 {
     struct stat st;
@@ -68,11 +69,13 @@ void flush_out(Output &out)
 int make_room(Output &out, size_t line_len, int left)
 {
     for (;;) {
-        size_t room = static_cast<size_t>(out.limit - out.pos);
-        if (room >= static_cast<size_t>(left) * line_len)
-            return left;
-        if (room >= line_len)
-            return static_cast<int>(room / line_len);
+        if (out.pos <= out.limit) {
+            size_t room = static_cast<size_t>(out.limit - out.pos);
+            if (room >= static_cast<size_t>(left) * line_len)
+                return left;
+            if (room >= line_len)
+                return static_cast<int>(room / line_len);
+        }
         flush_out(out);
     }
 }

@@ -5,17 +5,18 @@
 
 #include <cstddef>
 
-// Output is handed to write(2) once about this much has been collected:
-// BLOCK into a file or a device, PIPE_BLOCK into a pipe or a socket
-// (sink_block).
+// Output is handed to write(2) in blocks of whole lines of at most this
+// many bytes (a line longer than that alone): BLOCK into a file or a
+// device, PIPE_BLOCK into a pipe or a socket (sink_block).
 constexpr size_t BLOCK = 256 * 1024;
 constexpr size_t PIPE_BLOCK = 8 * 1024;
 
 // The size of a processor's cache line, on which the output buffer starts.
 constexpr size_t CACHE_LINE = 64;
 
-// The output buffer. Lines are put at `pos` while they fit below `limit`;
-// past `limit` lies room for the stores that run over a line's end.
+// The output buffer. Lines are put at `pos` while they fit below `limit`,
+// the end of a block; past `limit` lies room for the stores that run over a
+// line's end. Only the header, put first, can reach past `limit`.
 struct Output {
     char *buf;
     char *pos;
@@ -45,7 +46,7 @@ int make_room(Output &out, size_t line_len, int left);
 
 inline int room_for(Output &out, size_t line_len, int left)
 {
-    if (static_cast<size_t>(out.limit - out.pos) >= static_cast<size_t>(left) * line_len)
+    if (out.limit - out.pos >= static_cast<ptrdiff_t>(static_cast<size_t>(left) * line_len))
         return left;
     return make_room(out, line_len, left);
 }

@@ -546,7 +546,10 @@ static size_t lines_bytes_up_to(const Layout &lay, size_t block)
 
 // Sets up the output buffer: room for a block or one line, whichever is
 // longer, but no more than all the lines where they take fewer bytes, so
-// that a short run touches no page it never fills; and the header. It
+// that a short run touches no page it never fills; and the header. Lines
+// go in only up to the block (`limit`), so that no write is larger than
+// the block: the header and the first lines share a write where the header
+// is the shorter, and otherwise the header goes out alone. The buffer
 // starts on a cache line, so that the lines fall on the cache's lines the
 // same way in every run: glibc's malloc gives a large block 16 bytes past a
 // page, and the loops' 32-byte stores then cross a cache line more often.
@@ -558,7 +561,7 @@ static Output set_up_output(const Layout &lay)
     Output out;
     out.buf = static_cast<char *>(xmalloc_aligned(capacity));
     out.pos = out.buf;
-    out.limit = out.buf + capacity - SLACK;
+    out.limit = out.buf + body;
     return out;
 }
 
