@@ -114,11 +114,11 @@ byte count, five rounds. Goal for pipes: permlist within 1.15 of the
 fastest writer, which for a build that does not widen its pipe is the
 fastest into a pipe not widened. With --baseline the old program of each
 build runs in turn with them: into the file and to /dev/null at most 5%
-slower, through pipes shown. The closing tables give each sink's shapes as
+slower, through pipes shown, up to -n 12 (at -n 13 each of its runs through
+a pipe would take minutes). The closing tables give each sink's shapes as
 GB/s, the table of sinks, and every measurement. -n 13 takes most of the
-time: 205 GB a run through each pipe, which takes today's program 3 to 20
-minutes a run here, so that the whole takes hours, and more with
---baseline; --largest 12 leaves -n 13 out (about a quarter of an hour).
+time: 205 GB a run through each pipe; --largest 12 leaves it out (about a
+quarter of an hour).
 --quick: -n 11 alone, the shapes at a quarter of its bytes, one round:
 about a minute and a half.
 
@@ -769,9 +769,13 @@ def sinks_table(builds, writer_build, old):
                 extra = ["--block", str(block), "--write", str(write)] + (["--widen"] if widen else [])
                 commands[name] = Command([writer, *extra, str(line_len(n)), str(nbytes)],
                                          sink=Sink(**how, expect=nbytes))
+            # The old program goes through a pipe at a quarter of the new
+            # one's speed or less, shown with no goal: at -n 13 each of its
+            # runs would take minutes, so it stops at -n 12.
+            with_old = {b: old.get(b) if not pipe or n <= 12 else None for b in builds}
             for b in builds:
                 commands[f"permlist {b.label}"] = b.run(AUTO, "-n", str(n), sink=Sink(**how, expect=nbytes))
-                if old.get(b):
+                if with_old[b]:
                     commands[f"old {b.label}"] = Command([old[b], "-n", str(n)], sink=Sink(**how, expect=nbytes))
             say(f"  -n {n} {sink} ({nbytes / 1e9:.3g} GB): {', '.join(commands)} in turn, {plural(runs, 'round')}")
             got = in_turn(f"-n {n} {sink}", commands, runs, warmup=1 if n <= 12 and runs > 1 else 0)
@@ -796,7 +800,7 @@ def sinks_table(builds, writer_build, old):
                                                                                           shape_text(writers[against])),
                                 statistics.median(got[against]), ratio, PIPE_GOAL if pipe else None)
                 row += [f"{statistics.median(got[mine]):.3f}", f"{ratio:.2f}"]
-                if old.get(b):
+                if with_old[b]:
                     ratio_old = median_ratio(got[mine], got[f"old {b.label}"])
                     results.compare(f"-n {n} {sink}, {b.label}: new against old", "s", statistics.median(got[mine]),
                                     f"old ({tag})", statistics.median(got[f"old {b.label}"]), ratio_old,
