@@ -57,14 +57,16 @@ template <class Ops> struct Loop {
     static constexpr int HELD_MAX = std::max(0, Ops::REGISTERS - Ops::template End<HALVES>::REGISTERS);
     static constexpr int COPIED = -1;
 
-    // Where the loop's moves are 16 bytes and registers 64 bits, a head of
-    // LIBRARY_MIN bytes or more is copied by the C library's memcpy, which
-    // moves 32 or 64 bytes at a time where the processor can, and from
-    // about that length saves more stores than its call costs. The 32-byte
-    // loop's own copy measured faster than the library's at every length,
-    // and so did every loop's in 32-bit x86, whose library moves 16 bytes.
-    static constexpr bool BY_LIBRARY = W == 16 && UINTPTR_MAX >= UINT64_MAX;
-    static constexpr size_t LIBRARY_MIN = 512;
+    // Where the loop's moves are 16 bytes, a head of LIBRARY_MIN bytes or
+    // more is copied by the C library's memcpy, which makes the processor's
+    // own moves. In 64-bit code it moves 32 or 64 bytes at a time where the
+    // processor can, and from about 512 bytes saves more stores than its
+    // call costs. In 32-bit code it moves 16 bytes as the loop does until a
+    // copy takes some pages, from where it hands the copy to the processor's
+    // string move. The 32-byte loop's own copy measured faster than the
+    // library's at every length.
+    static constexpr bool BY_LIBRARY = W == 16;
+    static constexpr size_t LIBRARY_MIN = UINTPTR_MAX >= UINT64_MAX ? 512 : 4096;
 
     template <size_t... I>
     [[gnu::always_inline, LINES_TARGET]] static inline void
