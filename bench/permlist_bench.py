@@ -117,8 +117,8 @@ build runs in turn with them: into the file and to /dev/null at most 5%
 slower, through pipes shown, up to -n 12 (at -n 13 each of its runs through
 a pipe would take minutes). The closing tables give each sink's shapes as
 GB/s, the table of sinks, and every measurement. -n 13 takes most of the
-time: 205 GB a run through each pipe; --largest 12 leaves it out (about a
-quarter of an hour).
+time, 205 GB a run through each pipe: with --baseline about an hour and a
+quarter in all; --largest 12 leaves it out (about a quarter of an hour).
 --quick: -n 11 alone, the shapes at a quarter of its bytes, one round:
 about a minute and a half.
 
