@@ -22,7 +22,7 @@ harness::Result run_fn(const std::function<void()> &fn, bool merged = false)
 {
     return harness::run({.setup = fn,
                          .err = merged ? harness::Err::Merged : harness::Err::File,
-                         .seconds = 30,
+                         .seconds = harness::TEST_BUDGET / 8,
                          .name = "the child calling the routines"});
 }
 
@@ -92,6 +92,11 @@ TEST(ErrorRoutines, EachWritesItsLineAndEndsAsDocumented)
 
 TEST(ErrorRoutines, FatalOnesDieAsDeathTests)
 {
+#ifdef UNDER_EMULATOR
+    GTEST_SKIP() << "GoogleTest's threadsafe death tests execute the test binary again, which the system "
+                    "cannot run without the emulator; EachWritesItsLineAndEndsAsDocumented checks the same "
+                    "endings through fork";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT((errno = ENOENT, err_sys("open %s", "x")), testing::ExitedWithCode(1),
                 "^open x:" + ENOENT_TEXT + "\n$");

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -148,7 +149,9 @@ inline testing::AssertionResult same_output(const std::string &got, const std::s
 
 // All the waits of one test together get four fifths of the time after
 // which CTest stops a test without a word; the rest is left for what the
-// test does besides waiting.
+// test does besides waiting. A wait asks for a share of it, not a fixed
+// number of seconds, so that every wait grows when a slow build raises
+// TEST_TIMEOUT.
 constexpr double TEST_BUDGET = TEST_TIMEOUT * 0.8;
 
 inline double seconds_since(const struct timespec &start)
@@ -293,9 +296,10 @@ inline std::string make_temp_dir()
 
 inline void remove_dir(const std::string &dir)
 {
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", dir.c_str());
+    std::error_code failed;
+    std::filesystem::remove_all(dir, failed);
+    if (failed)
+        fprintf(stderr, "could not remove %s: %s\n", dir.c_str(), failed.message().c_str());
 }
 
 // One field of what /proc says of a process (/proc/PID/status, whose
@@ -515,10 +519,10 @@ struct Run {
     // terminal (`in`, `out` and `err` are not used); the test holds the
     // terminal's other side (Running::terminal).
     bool terminal = false;
-    size_t max_lines = SIZE_MAX;     // Out::Lines: the lines that run() reads; all when SIZE_MAX
-    size_t max_bytes = OUTPUT_LIMIT; // the most that each captured stream, and any file it writes, may hold
-    double seconds = 60;             // run(): the most that the program may take, from its start to its end
-    std::string name = "";           // what failure messages call the program; argv[0] when empty
+    size_t max_lines = SIZE_MAX;      // Out::Lines: the lines that run() reads; all when SIZE_MAX
+    size_t max_bytes = OUTPUT_LIMIT;  // the most that each captured stream, and any file it writes, may hold
+    double seconds = TEST_BUDGET / 4; // run(): the most that the program may take, from its start to its end
+    std::string name = "";            // what failure messages call the program; argv[0] when empty
 };
 
 // A program that start() has started and finish() has not yet collected.

@@ -1,27 +1,57 @@
 // The parts of the harness whose faults the other tests would not show: the
 // time budget, which makes a program that hangs fail its test within one
-// wait and not once for every wait that follows, and the words of the
-// failure messages, which send whoever reads them to the fault. The tests
+// wait and not once for every wait that follows, and before CTest stops it;
+// the checks of how a process ended, on which every other test's verdict
+// rests; the reading of /proc; and the words of the failure messages, which
+// send whoever reads them to the fault. The tests
 // of the budget need one process and this order, as a test binary run
 // whole by hand has them, so the tests' build runs this binary whole.
 
 #include "harness.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
+
+// A wait gets the time that it asks for while the test has it, and never
+// more; all the waits of a test together end with a tenth of CTest's limit
+// for the test to spare, so that a hang is reported by the wait that
+// awaited it and not cut short by CTest without a word. This test comes
+// first and waits for nothing, so that a budget that gives too much fails
+// the harness's test at once.
+TEST(WaitBudget, AWaitGetsWhatItAsksAndAllEndBeforeTheTestsLimit)
+{
+    const double limit = TEST_TIMEOUT;
+    EXPECT_GT(harness::allowed(0.1), 0.0);
+    EXPECT_LE(harness::allowed(0.1), 0.1) << "a wait was allowed more than it asked for";
+    const double whole = harness::allowed(1e9);
+    EXPECT_LE(whole, 0.9 * limit) << "the waits of one test may take " << whole << " s of the " << limit
+                                  << " s after which CTest stops it";
+    // A run's own wait is a share of the budget, not a fixed time, which
+    // would be too short when a slow build raises the limit, or would pass
+    // the whole budget when a quick one lowers it.
+    const double run_wait = harness::Run{}.seconds;
+    EXPECT_LT(run_wait, whole) << "a run may wait as long as all the waits of its test";
+    EXPECT_GE(run_wait, whole / 10) << "a run may wait only " << run_wait << " s of a budget of " << whole;
+}
 
 // A wait that runs out fails the test, and a second wait of the same test
 // then returns at once, saying why. Asking once whether what it awaits
 // holds is not waiting, so the second wait may ask once, but not again.
 TEST(WaitBudget, AfterAWaitRunsOutTheTestWaitsNoMore)
 {
+    // With a budget that gives a wait more than it asks, the wait below
+    // would last the whole budget.
+    ASSERT_LE(harness::allowed(0.1), 0.1) << "a wait was allowed more than it asked for";
     EXPECT_NONFATAL_FAILURE(
         harness::wait_until([] { return false; }, 0.1, "the first thing that never holds"),
         "waited 0.1 s for the first thing that never holds");
@@ -33,7 +63,7 @@ TEST(WaitBudget, AfterAWaitRunsOutTheTestWaitsNoMore)
         return true;
     };
     EXPECT_NONFATAL_FAILURE(
-        harness::wait_until(never, 60, "the second thing"),
+        harness::wait_until(never, harness::TEST_BUDGET / 4, "the second thing"),
         "did not wait for the second thing: an earlier wait of this test ran out of time");
 }
 
@@ -69,11 +99,55 @@ TEST(FailureMessages, DescribeSaysHowAProcessEnded)
 
     harness::Running p = harness::start({.setup = [] { raise(SIGSTOP); }});
     int status = 0;
-    harness::wait_until([&] { return waitpid(p.pid, &status, WUNTRACED | WNOHANG) == p.pid; }, 30,
-                        "the child to stop");
+    harness::wait_until([&] { return waitpid(p.pid, &status, WUNTRACED | WNOHANG) == p.pid; },
+                        harness::TEST_BUDGET / 8, "the child to stop");
     EXPECT_EQ(harness::describe(status), "stopped by SIGSTOP");
     kill(p.pid, SIGKILL);
-    harness::finish(p, 30);
+    harness::finish(p, harness::TEST_BUDGET / 8);
+}
+
+// exited() and killed() on real endings: a process killed by a signal has
+// not exited, whatever the bits of its status would read as an exit code
+// (0 for every signal, without a core), and one that exited with a
+// signal's number was not killed by it. The test's own stop is no ending.
+TEST(FailureMessages, ExitedAndKilledTellTheEndingsApart)
+{
+    const int codes[] = {0, 3, SIGTERM};
+    const int signals[] = {SIGTERM, SIGKILL, SIGUSR1};
+    const struct {
+        const char *what;
+        std::function<void()> end;
+        int code; // the exit status, or -1
+        int sig;  // the signal that killed it, or 0
+    } cases[] = {
+        {"exit 0", [] { _exit(0); }, 0, 0},
+        {"exit 3", [] { _exit(3); }, 3, 0},
+        {"exit with SIGTERM's number", [] { _exit(SIGTERM); }, SIGTERM, 0},
+        {"SIGTERM", [] { raise(SIGTERM); }, -1, SIGTERM},
+        {"SIGKILL", [] { raise(SIGKILL); }, -1, SIGKILL},
+        {"SIGUSR1", [] { raise(SIGUSR1); }, -1, SIGUSR1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Result r = harness::run({.setup = c.end});
+        ASSERT_FALSE(r.timed_out);
+        for (int code : codes)
+            EXPECT_EQ(static_cast<bool>(harness::exited(r, code)), code == c.code) << "exited " << code;
+        for (int sig : signals)
+            EXPECT_EQ(static_cast<bool>(harness::killed(r, sig)), sig == c.sig)
+                << "killed by " << harness::signal_name(sig);
+    }
+
+    harness::Result killed = harness::run({.setup = [] { raise(SIGTERM); }});
+    EXPECT_STREQ(harness::exited(killed, 0).message(), "it killed by SIGTERM, not exited 0");
+    harness::Result exit0 = harness::run({.setup = [] { _exit(0); }});
+    EXPECT_STREQ(harness::killed(exit0, SIGTERM).message(), "it exited 0, not killed by SIGTERM");
+
+    harness::Result had_to_stop;
+    had_to_stop.status = 0;
+    had_to_stop.timed_out = true;
+    EXPECT_FALSE(harness::exited(had_to_stop, 0))
+        << "a program that the test had to stop passed for one that exited";
 }
 
 // Where two outputs part: the line named, counted from 1, and the byte,
@@ -109,6 +183,39 @@ TEST(FailureMessages, FirstDifferenceNamesTheLineWhereOutputsPart)
         EXPECT_FALSE(harness::same_output(c.got, c.want));
     }
     EXPECT_TRUE(harness::same_output("one\n", "one\n"));
+}
+
+// proc_field() reads a field where its line starts, and the process's name,
+// the first field, can hold anything that a line holds: a field's name and
+// a value, or a newline (which the system writes as "\n") before them. Each
+// name here is that of a link to sleep, which the system gives the process
+// that it starts.
+TEST(ProcField, AFieldIsReadAtItsLineNotFromTheProgramsName)
+{
+    const struct {
+        std::string name, shown; // the program's name, and as the Name field shows it
+    } cases[] = {
+        {"PPid: 1", "PPid: 1"},
+        {"x\nState: Z", "x\\nState: Z"},
+    };
+    const std::string dir = harness::make_temp_dir();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        const std::string path = dir + "/" + c.name;
+        ASSERT_EQ(symlink("/bin/sleep", path.c_str()), 0) << strerror(errno);
+        harness::Running p = harness::start({.path = path, .argv = {c.name, "1000"}});
+        std::string name;
+        harness::wait_until([&] { return (name = harness::proc_field(p.pid, "Name")) == c.shown; },
+                            harness::TEST_BUDGET / 8, "the program to be called " + c.shown + " in /proc");
+        EXPECT_EQ(name, c.shown);
+        EXPECT_EQ(harness::proc_field(p.pid, "PPid"), std::to_string(getpid()));
+        std::string state = harness::proc_field(p.pid, "State");
+        EXPECT_TRUE(state.rfind("S (", 0) == 0 || state.rfind("R (", 0) == 0) << "State: " << state;
+        EXPECT_EQ(harness::proc_field(p.pid, "NoSuchField"), "");
+        kill(p.pid, SIGKILL);
+        harness::finish(p, harness::TEST_BUDGET / 8);
+    }
+    harness::remove_dir(dir);
 }
 
 } // namespace

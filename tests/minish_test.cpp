@@ -228,7 +228,7 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
                                                          .in = Input::File,
                                                          .out = Out::Given,
                                                          .out_fd = harness::open_file("/dev/full"),
-                                                         .seconds = 30},
+                                                         .seconds = harness::TEST_BUDGET / 8},
                                                         env));
         if (c.out != nullptr) {
             EXPECT_EQ(r.out, c.out);
@@ -272,6 +272,52 @@ TEST(Minish, CommandsDoNotInheritTheFaultLibrary)
     }
 }
 
+// A line is looked for along the search path as execlp looks for it, and
+// the current folder is no part of that path unless PATH names it: run from
+// a folder that holds a program named like a command on PATH and one that
+// is nowhere on PATH, the runner runs the command on PATH and reports the
+// other. A name with a slash is a path from the current folder, and an
+// empty entry of PATH stands for the current folder, in its turn. Each case
+// runs both ways of starting a command: when vfork fails, a forked child
+// tries again.
+TEST(Minish, CommandsComeFromTheSearchPathNotTheCurrentFolder)
+{
+    const std::string here = harness::make_temp_dir();
+    for (const char *name : {"hello", "onlyhere"})
+        harness::write_file(here + "/" + name, std::string("#!/bin/sh\necho planted ") + name + "\n", 0755);
+    const struct {
+        const char *what;
+        std::string path, input, out, err; // path: the runner's PATH
+    } cases[] = {
+        {"the command on PATH, not the current folder's of that name", fixtures, "hello\n", "hello\n%%", ""},
+        {"a name that only the current folder holds", fixtures, "onlyhere\n", "%%%", cannot("onlyhere")},
+        {"a name with a slash", fixtures, "./onlyhere\n", "planted onlyhere\n%%", ""},
+        {"an empty entry of PATH, after the others", fixtures + ":", "onlyhere\n", "planted onlyhere\n%%",
+         ""},
+        {"an empty entry of PATH, before the others", ":" + fixtures, "hello\n", "planted hello\n%%", ""},
+    };
+    for (const char *fault : {"no", "vfork"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + fault + " fault");
+            harness::Run run =
+                runner({.setup =
+                            [&here] {
+                                if (chdir(here.c_str()) != 0)
+                                    harness::give_up(here);
+                            },
+                        .input = c.input,
+                        .in = Input::Pipe},
+                       strcmp(fault, "no") == 0 ? std::vector<std::string>{} : fault_env(fault));
+            run.env[0] = "PATH=" + c.path;
+            auto r = harness::run(run);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(exited(r, 0));
+        }
+    }
+    harness::remove_dir(here);
+}
+
 // Whether the process has a handler for SIGINT yet, from the mask of the
 // signals it catches.
 bool catches_sigint(pid_t pid)
@@ -291,8 +337,8 @@ size_t interrupt_storm(int lines, long pause_ns)
     harness::Running p = harness::start(runner({.input = input, .in = Input::File}));
 
     int sent = 0;
-    harness::wait_until([&] { return catches_sigint(p.pid) || harness::has_ended(p); }, 30,
-                        "the runner to install its SIGINT handler", pause_ns);
+    harness::wait_until([&] { return catches_sigint(p.pid) || harness::has_ended(p); },
+                        harness::TEST_BUDGET / 8, "the runner to install its SIGINT handler", pause_ns);
     if (!p.ended)
         harness::wait_until(
             [&] {
@@ -302,8 +348,9 @@ size_t interrupt_storm(int lines, long pause_ns)
                     sent++;
                 return false;
             },
-            120, "the runner to run " + std::to_string(lines) + " lines under interrupts", pause_ns);
-    harness::Result r = harness::finish(p, 10);
+            harness::TEST_BUDGET / 2,
+            "the runner to run " + std::to_string(lines) + " lines under interrupts", pause_ns);
+    harness::Result r = harness::finish(p, harness::TEST_BUDGET / 24);
     const std::string &out = r.out;
 
     EXPECT_TRUE(exited(r, 0));
@@ -321,8 +368,16 @@ size_t interrupt_storm(int lines, long pause_ns)
     return notices;
 }
 
+#ifdef PROGRAM_LAUNCHER
+const char NO_STORM[] = "under the emulator, /proc shows the emulator catching SIGINT from its start, "
+                        "so the first interrupts could come before the runner's handler";
+#endif
+
 TEST(Minish, InterruptStormLosesNoLine)
 {
+#ifdef PROGRAM_LAUNCHER
+    GTEST_SKIP() << NO_STORM;
+#endif
     interrupt_storm(200, 300000);
 }
 
@@ -335,7 +390,8 @@ constexpr size_t SESSION_MAX = 65536;
 // what was read since `from`. Not finding it fails the test, saying what was
 // awaited and what came instead: within `seconds`, before the other end is
 // closed, or before far more than a session shows has come.
-bool expect_text(int fd, std::string &seen, size_t from, const std::string &want, double seconds = 10)
+bool expect_text(int fd, std::string &seen, size_t from, const std::string &want,
+                 double seconds = harness::TEST_BUDGET / 24)
 {
     const std::string what = testing::PrintToString(want) + " from the runner";
     harness::Read end = harness::read_until(
@@ -387,14 +443,14 @@ TEST(Minish, OnATerminal)
             EXPECT_EQ(write(tty, "\x03", 1), 1);
             return false;
         },
-        30, "the interrupt key, pressed every 0.2 s, to end the command", 200000000);
+        harness::TEST_BUDGET / 8, "the interrupt key, pressed every 0.2 s, to end the command", 200000000);
     EXPECT_TRUE(ended && last == harness::Read::Enough)
         << "no " << testing::PrintToString(notice_and_prompt) << " from the runner; "
         << harness::what_came(seen.substr(mark));
 
     // End of input at the prompt ends the runner with status 0.
     EXPECT_EQ(write(tty, "\x04", 1), 1);
-    harness::Result r = harness::finish(p, 10);
+    harness::Result r = harness::finish(p, harness::TEST_BUDGET / 24);
     EXPECT_TRUE(exited(r, 0));
 }
 
@@ -449,7 +505,7 @@ TEST(Minish, ChildrenOfLinesThatCannotRunAreReaped)
     if (running && command > 0)
         children = children_of(p.pid);
     // The end of the input ends the waiting command, and then the runner.
-    harness::Result r = harness::finish(p, 10);
+    harness::Result r = harness::finish(p, harness::TEST_BUDGET / 24);
 
     ASSERT_TRUE(running && command > 0)
         << "the command on the fourth line did not say it was running: " << seen;
@@ -533,6 +589,10 @@ size_t prompts(size_t failures, size_t bufsize)
 
 TEST(MinishLoad, TwentyThousandRandomLinesOneReportEach)
 {
+#ifdef PROGRAM_LAUNCHER
+    GTEST_SKIP() << "under the emulator every failing line costs a child of the emulator, and one run of the "
+                    "campaign takes more than its share of the test's time";
+#endif
     std::string empty = harness::make_temp_dir();
     std::string input = random_lines(20000, 20261218);
     size_t expected = pieces(input);
@@ -648,7 +708,8 @@ bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_
     fcntl(load.input, F_SETFL, O_NONBLOCK);
     fcntl(load.errors, F_SETFL, O_NONBLOCK);
 
-    bool loaded = pump(load, first, pieces(first), 30, "the first " + std::to_string(warmup) + " lines");
+    bool loaded = pump(load, first, pieces(first), harness::TEST_BUDGET / 8,
+                       "the first " + std::to_string(warmup) + " lines");
     if (loaded) {
         start = holdings(load.pid);
         loaded = pump(load, rest, pieces(first) + pieces(rest), seconds,
@@ -658,7 +719,7 @@ bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_
     // A runner that is still reporting, as one that fell behind is, ends
     // when its reports go nowhere.
     harness::close_fd(p.err);
-    harness::Result r = harness::finish(p, 20);
+    harness::Result r = harness::finish(p, harness::TEST_BUDGET / 12);
     harness::remove_dir(dir);
     EXPECT_TRUE(exited(r, 0));
     return loaded;
@@ -666,8 +727,12 @@ bool holdings_across(const std::vector<std::string> &extra, size_t warmup, size_
 
 TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
 {
+#ifdef PROGRAM_LAUNCHER
+    GTEST_SKIP() << "under the emulator /proc shows the emulator's memory, not the runner's, and its "
+                    "descriptors beside the runner's";
+#endif
     Holdings start, end;
-    ASSERT_TRUE(holdings_across({}, 200, 19800, 150, start, end));
+    ASSERT_TRUE(holdings_across({}, 200, 19800, harness::TEST_BUDGET * 5 / 8, start, end));
     EXPECT_EQ(end.fds, start.fds);
     EXPECT_EQ(end.vm_size, start.vm_size);
     EXPECT_LE(end.vm_rss, start.vm_rss + 64) << "resident kB grew from " << start.vm_rss;
@@ -682,7 +747,7 @@ TEST(MinishLoad, DescriptorsAndMemoryDoNotGrow)
 TEST(MinishLoad, NoDescriptorIsLostWhenEveryVforkFails)
 {
     Holdings start, end;
-    ASSERT_TRUE(holdings_across(fault_env("vfork"), 20, 400, 60, start, end));
+    ASSERT_TRUE(holdings_across(fault_env("vfork"), 20, 400, harness::TEST_BUDGET / 4, start, end));
     auto count = [](const std::string &fds) { return std::count(fds.begin(), fds.end(), '\n'); };
     EXPECT_EQ(count(end.fds), count(start.fds)) << "open descriptors after the first 20 lines:\n"
                                                 << start.fds;
@@ -694,6 +759,9 @@ TEST(MinishLoad, NoDescriptorIsLostWhenEveryVforkFails)
 // A long run of real commands with hundreds of interrupts.
 TEST(MinishLoad, LongRunWithHundredsOfInterrupts)
 {
+#ifdef PROGRAM_LAUNCHER
+    GTEST_SKIP() << NO_STORM;
+#endif
     size_t notices = interrupt_storm(3000, 1000000);
     EXPECT_GE(notices, 200u);
     printf("3000 commands, %zu interrupt notices\n", notices);
