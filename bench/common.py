@@ -1,20 +1,15 @@
 """What the benchmark scripts share: their command-line options, the
-processors they are pinned to and the machine's load, building the programs
-through the project's presets, timing whole processes on the wall clock
-(alone, into a file, or as the writer of a pipeline whose reader has a
-processor of its own), sampling output rates (from the kernel's count of
-bytes written, per second that the program ran on its processor), the
-programs measured in turn within each round so that a drift in machine
-speed hits them all, and one way of printing: each result on a line of its
-own as it is measured, with both figures, their ratio, the goal and whether
-it is met, then the closing tables, which also go to a results file in
-bench/results/, headed by when, on what machine, by which command and from
-which commit they were measured."""
+processor they pin themselves and the programs they start to, building the
+programs by target, timing whole runs on the clock (checked against the
+bytes each must write), sampling output rates, the programs measured in
+turn within each round, and one way of printing: each result on a line of
+its own as it is measured, then the closing tables, which also go to a
+results file in bench/results/ headed by when, where, by which command and
+from which commit they were measured."""
 
 import argparse
 import datetime
 import glob
-import json
 import math
 import os
 import re
@@ -28,31 +23,28 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESULTS = os.path.join(ROOT, "bench", "results")
 
-# The builds that a script can measure: preset, label, and what it is.
+# The builds that a script can measure: preset, label, and what it is. A
+# preset's build folder is build/NAME, as CMakePresets.json keeps it.
 BUILDS = [("release", "GCC", "release preset: GCC"),
           ("clang", "clang", "clang preset: clang, the paths of systems other than Linux"),
           ("i386", "GCC 32-bit", "i386 preset: 32-bit x86, GCC"),
           ("i386-clang", "clang 32-bit", "i386-clang preset: 32-bit x86, clang, the paths of systems other than "
                                          "Linux")]
 
-# The processors the script may run on, and the one that the measured
-# programs run on (set by pin()): the script pins itself there, and its
-# children inherit it. The reader of a pipeline runs on a second processor,
-# READER, where the script asks for one.
+# The processors the script may run on; the one it pins itself and the
+# programs it starts to (set by pin()), which they inherit; and READER, that
+# of a pipe's reader, where the script asks for one.
 ALL = os.sched_getaffinity(0)
 PIN = None
 READER = None
-# Where the script pinned the programs and how loaded the machine was when
-# it started, for the results file.
 PINNED = None
 LOAD_AT_START = None
 STARTED = datetime.datetime.now(datetime.timezone.utc)
 
 
 # A script stopped by kill or by its terminal's hangup ends as on an
-# interrupt, through SystemExit, so that each measurement's `finally` kills
-# the program it started: the programs sampled write until killed, and left
-# behind they would go on running on the processor they were pinned to.
+# interrupt, through SystemExit, so that each measurement kills the program
+# it started: left behind, a program sampled would go on writing.
 def _stop(signum, frame):
     sys.exit(128 + signum)
 
@@ -65,21 +57,17 @@ def say(text=""):
     print(text, flush=True)
 
 
-def plural(count, word, words=None):
-    """'1 pair', '5 pairs'."""
-    return f"{count} {word if count == 1 else (words or word + 's')}"
+def plural(count, word):
+    """'1 round', '5 rounds'."""
+    return f"{count} {word if count == 1 else word + 's'}"
 
 
-def arguments(doc, runs, what_runs, quick, builds):
-    """The parser of the options that every benchmark script takes: --help
-    (the script's own description); --runs, whose default is `runs`, where
-    what_runs says what one run is; --quick, where `quick` says what it
-    leaves out; --cpu; and --build, where `builds` says what a build is
-    measured for and which are measured by default. A script adds its own
-    options."""
+def arguments(doc, what_runs, quick, builds):
+    """The options that every script takes: --help (the script's own
+    description), --runs, --quick, --cpu and --build. A script adds its
+    own."""
     parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, metavar="N",
-                        help=f"{what_runs} (default {runs})" if runs is not None else what_runs)
+    parser.add_argument("--runs", type=int, metavar="N", help=what_runs)
     parser.add_argument("--quick", action="store_true", help=quick)
     parser.add_argument("--cpu", type=int, metavar="N",
                         help="the processor to pin the measured programs to (default: the one that was idle the "
@@ -88,10 +76,11 @@ def arguments(doc, runs, what_runs, quick, builds):
     return parser
 
 
-def at_least_one(parser, args, name):
-    value = getattr(args, name)
-    if value is not None and value < 1:
-        parser.error(f"--{name} must be at least 1")
+def rounds(parser, args, default):
+    """The rounds of --runs, at least 1; one with --quick."""
+    if args.runs is not None and args.runs < 1:
+        parser.error("--runs must be at least 1")
+    return args.runs if args.runs is not None else 1 if args.quick else default
 
 
 def _idle_times():
@@ -116,8 +105,8 @@ def machine_load():
 
 def pin(parser, args, reader=False):
     """Pins the script to the processor of --cpu, or else to the one that
-    was idle the longest over one second, and says which, and how loaded
-    the machine is. With `reader`, also picks the processor of pipelines'
+    was idle the longest over one second, and says which and how loaded
+    the machine is. With `reader`, also picks the processor of pipes'
     readers: that of --reader-cpu, or else the quietest of the others."""
     global PIN, READER, PINNED, LOAD_AT_START
     LOAD_AT_START = machine_load()
@@ -129,7 +118,7 @@ def pin(parser, args, reader=False):
             parser.error(f"{option} must be one of the processors this script may run on: "
                          f"{', '.join(map(str, sorted(ALL)))}")
     if reader and (len(ALL) < 2 or args.cpu is not None and args.cpu == args.reader_cpu):
-        parser.error("a pipeline's writer and its reader need a processor each")
+        parser.error("a pipe's writer and its reader need a processor each")
     why = {}
     if None in chosen.values():
         before = _idle_times()
@@ -150,7 +139,7 @@ def pin(parser, args, reader=False):
     PINNED = f"processor {PIN} ({why['--cpu']})"
     if reader:
         READER = chosen["--reader-cpu"]
-        PINNED += f", and the readers of pipelines on processor {READER} ({why['--reader-cpu']})"
+        PINNED += f", and the readers of pipes on processor {READER} ({why['--reader-cpu']})"
     os.sched_setaffinity(0, {PIN})
     say(f"the script and the programs it starts run on {PINNED}; {LOAD_AT_START}")
     if on_processor(os.getpid()) is None:
@@ -158,45 +147,27 @@ def pin(parser, args, reader=False):
             "per second on the clock")
 
 
-def preset_folder(preset):
-    """The build folder that CMakePresets.json gives the configure preset;
-    None where it has no such preset."""
-    with open(os.path.join(ROOT, "CMakePresets.json")) as f:
-        presets = json.load(f)["configurePresets"]
-    for p in presets:
-        if p["name"] == preset:
-            return p["binaryDir"].replace("${sourceDir}", ROOT)
-    return None
+def folder_of(preset):
+    return os.path.join(ROOT, "build", preset)
 
 
-# The presets configured so far by this script: each is configured once.
-_configured = set()
+def configured(preset):
+    return os.path.exists(os.path.join(folder_of(preset), "CMakeCache.txt"))
 
 
 def build(preset, targets):
-    """Configures the preset's build folder (once) and builds the given
-    targets through the preset, so that the figures are for the current
-    code; returns the build folder. The build runs on every processor that
-    the script was started on, before any is pinned."""
-    folder = preset_folder(preset)
-    if folder is None:
-        sys.exit(f"no configure preset {preset} in CMakePresets.json")
-    cmds = [["cmake", "--build", "--preset", preset, "--target", *targets]]
-    if preset not in _configured:
-        cmds.insert(0, ["cmake", "--preset", preset])
-        _configured.add(preset)
-    say(f"building {', '.join(targets)} in {os.path.relpath(folder, ROOT)} "
-        f"({'; '.join(' '.join(c[:4]) for c in cmds)})")
+    """Configures the preset's build folder and builds the given targets in
+    it, so that the figures are for the current code; returns the folder.
+    The build runs on every processor the script was started on, before
+    any is pinned."""
+    folder = folder_of(preset)
+    cmds = [["cmake", "--preset", preset], ["cmake", "--build", os.path.relpath(folder, ROOT), "--target", *targets]]
+    say(f"building {', '.join(targets)} ({'; '.join(' '.join(c[:4]) for c in cmds)})")
     for cmd in cmds:
         r = subprocess.run(cmd, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if r.returncode != 0:
             sys.exit(r.stdout + f"\nbuild failed: {' '.join(cmd)}")
     return folder
-
-
-def configured(preset):
-    """Whether the preset's build folder has been configured."""
-    return os.path.exists(os.path.join(preset_folder(preset), "CMakeCache.txt"))
 
 
 def compiler_of(folder):
@@ -227,152 +198,82 @@ def compiler_of(folder):
     return r.stdout.splitlines()[0] if r.stdout else compiler
 
 
-def environment(changes):
-    """The script's environment with the given variables set, or removed
-    where the value is None; None when there is nothing to change."""
-    if not changes:
-        return None
-    env = dict(os.environ)
-    for name, value in changes.items():
-        if value is None:
-            env.pop(name, None)
-        else:
-            env[name] = value
-    return env
-
-
 class Command:
-    """A program to measure: its arguments (a list, started directly on the
-    pinned processor with its output thrown away, or sent to `sink`) or a
-    shell command line (a string, for a pipeline that runs where the
-    scheduler puts it, or a runner that starts programs of its own, free to
-    run on any processor), and the environment variables it is given."""
+    """A program to measure: its arguments; the environment variables to
+    set, or to remove where the value is None; the file its standard input
+    comes from (default /dev/null); the arguments of a reader that its
+    output goes to through a pipe (default: /dev/null); and the bytes it
+    must write, which a whole run is checked against."""
 
-    def __init__(self, cmd, env=None, sink=None):
-        self.cmd = cmd
-        self.env = environment(env)
-        self.sink = sink
+    def __init__(self, cmd, env=None, stdin=None, reader=None, expect=None):
+        self.cmd, self.stdin, self.reader, self.expect = cmd, stdin, reader, expect
+        self.env = None
+        if env:
+            self.env = dict(os.environ)
+            for name, value in env.items():
+                if value is None:
+                    self.env.pop(name, None)
+                else:
+                    self.env[name] = value
 
-
-class Sink:
-    """Where a program's output goes when it is timed whole: a pipe to a
-    reader (its arguments), whose output is thrown away or, with `counts`,
-    is the byte count it read (as wc -c prints it); or a new file in a
-    folder, removed after each run; or, with neither, /dev/null. `expect` is
-    the bytes the program must write, checked where the sink tells them."""
-
-    def __init__(self, reader=None, counts=False, folder=None, expect=None):
-        self.reader, self.counts, self.folder, self.expect = reader, counts, folder, expect
-
-
-def as_command(c):
-    return c if isinstance(c, Command) else Command(c)
-
-
-def _pinned_to(cpu):
-    """What a child runs before its program: it moves to the processor."""
-    return lambda: os.sched_setaffinity(0, {cpu})
-
-
-def _check_bytes(c, got):
-    if c.sink.expect is not None and got != c.sink.expect:
-        sys.exit(f"{' '.join(c.cmd)} wrote {got} bytes where {c.sink.expect} were expected")
-
-
-def _into_sink(c):
-    """Seconds that a program takes to write all its output into its sink,
-    from its start to the end of the pipeline's reader where there is one.
-    The program runs on the pinned processor, the reader on READER."""
-    s = c.sink
-    if s.reader is not None:
-        r, w = os.pipe()
-        start = time.perf_counter()
-        try:
-            reader = subprocess.Popen(s.reader, stdin=r, stdout=subprocess.PIPE if s.counts else subprocess.DEVNULL,
-                                      preexec_fn=_pinned_to(READER))
-        finally:
-            os.close(r)
-        try:
-            writer = subprocess.Popen(c.cmd, stdout=w, env=c.env)
-        finally:
-            os.close(w)
-        out = b""
-        if s.counts:
-            out = reader.stdout.read()
-            reader.stdout.close()
-        writer.wait()
-        reader.wait()
-        seconds = time.perf_counter() - start
-        if writer.returncode != 0 or reader.returncode != 0:
-            sys.exit(f"{' '.join(c.cmd)} | {' '.join(s.reader)} ended with status {writer.returncode} and "
-                     f"{reader.returncode}")
-        if s.counts:
-            _check_bytes(c, int(out.split()[0]))
-        return seconds
-    if s.folder is not None:
-        path = os.path.join(s.folder, f"permlist-bench-{os.getpid()}.out")
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        try:
-            start = time.perf_counter()
-            subprocess.run(c.cmd, check=True, stdout=fd, env=c.env)
-            seconds = time.perf_counter() - start
-            _check_bytes(c, os.fstat(fd).st_size)
-        finally:
-            os.close(fd)
-            os.unlink(path)
-        return seconds
-    start = time.perf_counter()
-    subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
-    return time.perf_counter() - start
-
-
-def wall(command):
-    """Seconds that one command takes, start to end."""
-    c = as_command(command)
-    if isinstance(c.cmd, list):
-        if c.sink is not None:
-            return _into_sink(c)
-        start = time.perf_counter()
-        subprocess.run(c.cmd, check=True, stdout=subprocess.DEVNULL, env=c.env)
-        return time.perf_counter() - start
-    os.sched_setaffinity(0, ALL)
-    try:
-        start = time.perf_counter()
-        subprocess.run(c.cmd, shell=True, check=True, executable="/bin/sh", env=c.env)
-        return time.perf_counter() - start
-    finally:
-        os.sched_setaffinity(0, {PIN})
-
-
-def pairs(label, a, b, runs, warmup=1, names=("a", "b")):
-    """Runs a and b in turn, runs times after warmup rounds, saying each run
-    as it is taken; returns the medians of a, of b and of a/b."""
-    for i in range(warmup):
-        say(f"  {label}: warm-up")
-        wall(a)
-        wall(b)
-    ta, tb = [], []
-    for i in range(runs):
-        ta.append(wall(a))
-        tb.append(wall(b))
-        if runs > 1:
-            say(f"  {label}: run {i + 1} of {runs}: {names[0]} {ta[-1]:.3f} s, {names[1]} {tb[-1]:.3f} s, "
-                f"ratio {ta[-1] / tb[-1]:.3f}")
-    return statistics.median(ta), statistics.median(tb), median_ratio(ta, tb)
-
-
-def median_ratio(a, b):
-    """The median of the rounds' ratios a[i] / b[i]."""
-    return statistics.median(x / y for x, y in zip(a, b))
+    def text(self):
+        return shlex.join(self.cmd) + (f" | {shlex.join(self.reader)}" if self.reader else "")
 
 
 def written(pid):
-    """Bytes that process pid has written so far (Linux's /proc/PID/io)."""
+    """Bytes that process pid has written so far (Linux's /proc/PID/io),
+    readable until the process is reaped."""
     with open(f"/proc/{pid}/io") as f:
         for line in f:
             if line.startswith("wchar:"):
                 return int(line.split()[1])
     sys.exit(f"no write count for process {pid}")
+
+
+def _pinned_to(cpu):
+    return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def wall(c):
+    """Seconds that a program takes, from its start to its end and, into a
+    pipe, to the end of its reader, which runs on READER. The program's
+    byte count is read after it has ended and before it is reaped, and
+    checked against the bytes it must write."""
+    stdin = open(c.stdin, "rb") if c.stdin else subprocess.DEVNULL
+    processes = []
+    try:
+        start = time.perf_counter()
+        out = subprocess.DEVNULL
+        if c.reader:
+            r, out = os.pipe()
+            try:
+                processes.append(subprocess.Popen(c.reader, stdin=r, stdout=subprocess.DEVNULL,
+                                                  preexec_fn=_pinned_to(READER)))
+            finally:
+                os.close(r)
+        try:
+            p = subprocess.Popen(c.cmd, stdin=stdin, stdout=out, env=c.env)
+            processes.insert(0, p)
+        finally:
+            if c.reader:
+                os.close(out)
+        os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
+        got = written(p.pid)
+        for q in processes:
+            q.wait()
+        seconds = time.perf_counter() - start
+    finally:
+        for q in processes:
+            if q.poll() is None:
+                q.kill()
+                q.wait()
+        if c.stdin:
+            stdin.close()
+    if any(q.returncode != 0 for q in processes):
+        sys.exit(f"{c.text()} ended with status {', '.join(str(q.returncode) for q in processes)}")
+    if c.expect is not None and got != c.expect:
+        sys.exit(f"{c.text()} wrote {got} bytes where {c.expect} were expected")
+    return seconds
 
 
 def on_processor(pid):
@@ -389,18 +290,17 @@ def on_processor(pid):
     return None
 
 
-def rate(command, seconds, settle=0.2, started=1 << 20):
-    """Bytes a second that a command (a list of arguments) writes to
-    /dev/null over `seconds`, from `settle` seconds after its start or, when
-    it takes longer to get going (the header of a large count takes a
-    32-bit build a quarter of a second), from when it has written `started`
-    bytes; then the command is killed. The seconds are those the program
-    ran on its processor, so that a sample in which the processor also ran
-    other programs neither flatters nor wrongs it; where the kernel does not
-    count them, the seconds on the clock. Returns the rate and the share of
-    the sample's time that the program ran (None without the count)."""
-    c = as_command(command)
-    p = subprocess.Popen(c.cmd, stdout=subprocess.DEVNULL, env=c.env)
+def rate(c, seconds, settle=0.2, started=1 << 20):
+    """Bytes a second that a program writes to /dev/null over `seconds`,
+    from `settle` seconds after its start or, when it takes longer to get
+    going (the header of a large count takes a 32-bit build a quarter of a
+    second), from when it has written `started` bytes; then it is killed.
+    The seconds are those it ran on its processor, so that a sample in
+    which the processor also ran other programs neither flatters nor wrongs
+    it; where the kernel does not count them, the seconds on the clock.
+    Returns the rate and the share of the sample's time that the program
+    ran (None without the count)."""
+    p = subprocess.Popen(c.cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, env=c.env)
     try:
         time.sleep(settle)
         deadline = time.perf_counter() + 10
@@ -413,14 +313,14 @@ def rate(command, seconds, settle=0.2, started=1 << 20):
         p.kill()
         p.wait()
     if p.returncode not in (0, -9):
-        sys.exit(f"{c.cmd} ended with status {p.returncode} before it was measured")
+        sys.exit(f"{c.text()} ended with status {p.returncode} before it was measured")
     if start_ran is None or end_ran is None or end_ran <= start_ran:
         return (end_bytes - start_bytes) / (end - start), None
     return (end_bytes - start_bytes) / (end_ran - start_ran), (end_ran - start_ran) / (end - start)
 
 
 def in_turn(label, commands, rounds, seconds=None, warmup=0):
-    """Measures several commands (name -> command) in turn within each
+    """Measures several commands (name -> Command) in turn within each
     round, rounds times after warmup rounds: with `seconds`, the output
     rate of each (bytes a second, from a sample that long); without, the
     seconds each takes, start to end. Each round begins one command further
@@ -454,15 +354,21 @@ def in_turn(label, commands, rounds, seconds=None, warmup=0):
     return taken
 
 
-def peak_kib(cmd):
-    """Peak resident memory of a shell command in KiB, as /usr/bin/time -v
-    reports it (for a pipeline or a command under timeout: its largest
-    process)."""
-    r = subprocess.run(["/usr/bin/time", "-v", "/bin/sh", "-c", cmd], stderr=subprocess.PIPE, text=True)
-    for line in r.stderr.splitlines():
-        if "Maximum resident set size" in line:
-            return int(line.split(":")[1])
-    sys.exit("no memory figure from /usr/bin/time:\n" + r.stderr)
+def median_ratio(a, b):
+    """The median of the rounds' ratios a[i] / b[i]."""
+    return statistics.median(x / y for x, y in zip(a, b))
+
+
+def peak_kib(c, seconds=1):
+    """The peak resident memory in KiB of a program run for at most
+    `seconds`, as /usr/bin/time reports it for timeout and the program
+    under it. Between the script and the program stand two small programs,
+    since a process starts with the peak of the one it was forked from."""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", "timeout", str(seconds), *c.cmd], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=c.env)
+    if r.returncode not in (0, 124):
+        sys.exit(f"{c.text()} ended with status {r.returncode}:\n{r.stderr}")
+    return int(r.stderr.split()[-1])
 
 
 def _numeric(cells, i):
@@ -483,8 +389,8 @@ def table(headers, rows):
 
 
 def _markdown(text):
-    """Text as Markdown shows it as it is, in a table or out of one: its
-    vertical bars, as in a shell's pipeline, escaped."""
+    """Text as Markdown shows it as it is: its vertical bars, as in a
+    shell's pipeline, escaped."""
     return text.replace("|", "\\|")
 
 
@@ -499,11 +405,6 @@ def markdown_table(headers, rows):
     return [line(headers), "| " + " | ".join(rule) + " |"] + [line(r) for r in cells]
 
 
-def say_table(headers, rows):
-    for line in table(headers, rows):
-        say(line)
-
-
 # The closing tables and their notes, as they were printed, for the results
 # file: ("table", title, headers, rows) or ("text", text).
 _closing = []
@@ -515,7 +416,8 @@ def closing_table(headers, rows, title=None):
     say()
     if title:
         say(title)
-    say_table(headers, rows)
+    for line in table(headers, rows):
+        say(line)
     _closing.append(("table", title, headers, rows))
 
 
@@ -582,16 +484,17 @@ def _duration(seconds):
     return f"{seconds // 3600} h {seconds % 3600 // 60} min"
 
 
-def write_results(name, title, details=()):
-    """Writes the closing tables, as printed, to bench/results/NAME.md, over
-    the file of an earlier run of the same kind: headed by the title, the
-    date and time (UTC), the machine, the exact command line, the commit of
-    the tree, where the programs were pinned, and the load average at the
-    start and at the end, then the lines of `details` (the builds, ...)."""
+def write_results(name, title, details, quick):
+    """Writes the closing tables, as printed, to bench/results/NAME.md
+    (NAME-quick.md with --quick), over the file of an earlier run of the
+    same kind: headed by the title, the date and time (UTC), the machine,
+    the exact command line, the commit of the tree, where the programs were
+    pinned, and the load average at the start and at the end, then the
+    lines of `details` (the builds, ...)."""
     os.makedirs(RESULTS, exist_ok=True)
-    path = os.path.join(RESULTS, name + ".md")
+    path = os.path.join(RESULTS, name + ("-quick" if quick else "") + ".md")
     ended = datetime.datetime.now(datetime.timezone.utc)
-    lines = [f"# {title}", "",
+    lines = [f"# {title}" + (" (quick)" if quick else ""), "",
              f"- Measured: {STARTED:%Y-%m-%d %H:%M} UTC, in {_duration((ended - STARTED).total_seconds())}",
              f"- Machine: {_machine()}",
              f"- Command: `{shlex.join([os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:])}` "
@@ -614,8 +517,6 @@ def write_results(name, title, details=()):
 def number(value):
     """A figure as the tables print it: four significant digits, and no
     decimals from 1000 up."""
-    if value is None:
-        return ""
     if value == 0:
         return "0"
     return f"{value:.{max(0, 3 - math.floor(math.log10(abs(value))))}f}"
@@ -633,39 +534,32 @@ class Goal:
 
 
 class Results:
-    """The results of one script, in the order they are measured. A
-    comparison has the measured program's figure, the program it is
-    measured against and that one's figure, their ratio, and a goal for the
-    ratio or none; a figure alone has a goal for itself. Each is said as it
-    is added; table() prints them all as a closing table."""
+    """The results of one script, in the order they are measured, each held
+    to its goal: a comparison has the measured program's figure, the
+    program it is measured against and that one's figure, and their ratio;
+    a figure alone has its goal for itself. Each is said as it is added;
+    table() prints them all as a closing table."""
 
     def __init__(self, subject):
         self.subject = subject
         self.rows = []
 
     def compare(self, what, unit, mine, other_name, other, ratio, goal):
-        if goal is None:
-            goal_text, met = "none, shown", "-"
-        else:
-            goal_text, met = goal.text, goal.met(ratio)
-        self.rows.append((what, unit, number(mine), other_name, number(other), number(ratio), goal_text, met))
+        met = goal.met(ratio)
+        self.rows.append((what, unit, number(mine), other_name, number(other), number(ratio), goal.text, met))
         say(f"  -> {what}: {self.subject} {number(mine)} {unit}, {other_name} {number(other)} {unit}, "
-            f"ratio {number(ratio)} (goal {goal_text}: {met})")
+            f"ratio {number(ratio)} (goal {goal.text}: {met})")
 
     def figure(self, what, unit, value, goal):
         met = goal.met(value)
         self.rows.append((what, unit, number(value), "", "", "", goal.text, met))
         say(f"  -> {what}: {self.subject} {number(value)} {unit} (goal {goal.text}: {met})")
 
-    def missed(self):
-        return sum(1 for r in self.rows if r[-1] == "NO")
-
     def table(self, note, title=None):
         closing_table(["measurement", "unit", self.subject, "against", "its figure", "ratio", "goal", "met"],
                       self.rows, title)
         closing_text(note)
-        with_goal = sum(1 for r in self.rows if r[-1] != "-")
-        missed = self.missed()
-        closing_text(f"goals met: {with_goal - missed} of {with_goal}" + ("" if missed == 0 else
-                                                                        f"; {missed} NOT met"))
+        missed = sum(1 for r in self.rows if r[-1] == "NO")
+        closing_text(f"goals met: {len(self.rows) - missed} of {len(self.rows)}" +
+                     ("" if missed == 0 else f"; {missed} NOT met"))
         say(f"at the end: {machine_load()}")
