@@ -8,12 +8,12 @@
 // Pentium III, which has SSE but not SSE2, among them); what the emulator
 // executes does not matter here, only what it says the processor has.
 
+#include "documents.h"
 #include "lines.h"
 #include "needs.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -74,39 +74,6 @@ std::vector<std::string> listed_names()
         if (std::find(names.begin(), names.end(), l.name) == names.end())
             names.push_back(l.name);
     return names;
-}
-
-// A file's text, with every run of blanks and newlines made one blank when
-// `folded`, as prose reads whatever its lines.
-std::string file_text(const char *path, bool folded)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << "could not read " << path;
-    if (!folded)
-        return text.str();
-    std::string out;
-    for (char c : text.str()) {
-        bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    return out;
-}
-
-// The text between `from` and `to` in `text`, the first time both stand in
-// it in that order; empty when they do not.
-std::string between(const std::string &text, const std::string &from, const std::string &to)
-{
-    size_t a = text.find(from);
-    if (a == std::string::npos)
-        return "";
-    a += from.size();
-    size_t b = text.find(to, a);
-    return b == std::string::npos ? "" : text.substr(a, b - a);
 }
 
 // The README and the manual page say which version the program takes by

@@ -2,6 +2,7 @@
 // diagnostics and status out.
 
 #include "harness.h"
+#include "write_limits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -29,11 +31,31 @@ const std::string COMMENT = " // numNodes(or hops) numPackets numSuccessfulRuns(
 // Room for the header and a few lines at the largest count.
 constexpr size_t FEW_LINES = 1 << 20;
 
-// The version of the line loop that the runs of this test binary force
-// (PERMLIST_SIMD), or none for the program's own choice.
-#ifndef FORCED_VERSION
-#define FORCED_VERSION ""
-#endif
+// What this test binary's command line sets (main, at the end): the version
+// of the line loop that every run of the generator forces (PERMLIST_SIMD),
+// empty for the program's own choice; and the launcher that runs the
+// generator and versions_here, an emulator's command line whose last word
+// is its option that sets the program's argv[0], empty to run them directly.
+std::string forced_version;
+std::vector<std::string> launcher;
+
+// `run` as the launcher starts it: the launcher's words, then the program's
+// argv[0], its path and its arguments.
+harness::Run launched(harness::Run run)
+{
+    if (launcher.empty())
+        return run;
+    std::vector<std::string> argv = launcher;
+    argv.push_back(run.argv.empty() ? run.path : run.argv[0]);
+    argv.push_back(run.path);
+    if (!run.argv.empty())
+        argv.insert(argv.end(), run.argv.begin() + 1, run.argv.end());
+    if (run.name.empty())
+        run.name = run.argv.empty() ? run.path : run.argv[0];
+    run.path = launcher[0];
+    run.argv = argv;
+    return run;
+}
 
 // The environment of every run of the program: the forced version, if any,
 // and a heap whose fresh memory is filled with non-zero bytes (glibc's
@@ -41,26 +63,28 @@ constexpr size_t FEW_LINES = 1 << 20;
 // on bytes never written shows.
 void program_environment()
 {
-    if (*FORCED_VERSION != '\0')
-        setenv("PERMLIST_SIMD", FORCED_VERSION, 1);
+    if (!forced_version.empty())
+        setenv("PERMLIST_SIMD", forced_version.c_str(), 1);
     else
         unsetenv("PERMLIST_SIMD");
     setenv("MALLOC_PERTURB_", "165", 1);
 }
 
-// The generator with `args`, in the environment of every run; where its
-// output goes, its limits and a set-up of its own as `run` says.
-harness::Run generator(const std::vector<std::string> &args, harness::Run run)
+// The generator with `args`, invoked as `argv0`, in the environment of every
+// run; where its output goes, its limits and a set-up of its own as `run`
+// says.
+harness::Run generator(const std::vector<std::string> &args, harness::Run run,
+                       const std::string &argv0 = "permlist")
 {
     run.path = PERMLIST_BIN;
-    run.argv = {"permlist"};
+    run.argv = {argv0};
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.setup = [setup = run.setup] {
         program_environment();
         if (setup)
             setup();
     };
-    return run;
+    return launched(run);
 }
 
 // Runs the generator with its standard output read as `head` reads it: up
@@ -77,11 +101,11 @@ harness::Result permlist(const std::vector<std::string> &args, size_t max_lines 
 struct ForcedVersionRuns : testing::Environment {
     void SetUp() override
     {
-        if (*FORCED_VERSION == '\0')
+        if (forced_version.empty())
             return;
         auto r = permlist({"-n", "0"});
         if (r.err.find("not supported by this processor") != std::string::npos)
-            GTEST_SKIP() << "PERMLIST_SIMD=" << FORCED_VERSION << " does not run here: " << r.err;
+            GTEST_SKIP() << "PERMLIST_SIMD=" << forced_version << " does not run here: " << r.err;
     }
 };
 testing::Environment *const forced_version_runs = testing::AddGlobalTestEnvironment(new ForcedVersionRuns);
@@ -106,6 +130,8 @@ std::string factorial(int n)
     return s;
 }
 
+// The header for n packets. The count of orders is 1, the empty product,
+// for every n of 1 or less, negative ones included.
 std::string header(int n)
 {
     return "1 " + std::to_string(n) + " " + factorial(n) + COMMENT;
@@ -119,19 +145,34 @@ std::string order_line(const std::vector<int> &order)
     return line + "\n";
 }
 
-// The whole output for n packets, enumerated independently.
+// The first order of n packets, 0 to n-1: none at all for n of 0 or less,
+// whose one line holds the node alone.
+std::vector<int> first_order(int n)
+{
+    std::vector<int> order(static_cast<size_t>(std::max(n, 0)));
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = static_cast<int>(i);
+    return order;
+}
+
+// The header and the first `orders` order lines for n packets (all of them
+// when they are fewer), enumerated independently.
+std::string first_orders(int n, size_t orders)
+{
+    std::vector<int> order = first_order(n);
+    std::string s = header(n);
+    for (size_t i = 0; i < orders; i++) {
+        s += order_line(order);
+        if (!std::next_permutation(order.begin(), order.end()))
+            break;
+    }
+    return s;
+}
+
+// The whole output for n packets.
 std::string expected(int n)
 {
-    if (n <= 0)
-        return "1 " + std::to_string(n) + " 1" + COMMENT + "0: \n";
-    std::string s = header(n);
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; i++)
-        order[static_cast<size_t>(i)] = i;
-    do
-        s += order_line(order);
-    while (std::next_permutation(order.begin(), order.end()));
-    return s;
+    return first_orders(n, SIZE_MAX);
 }
 
 TEST(PermlistOutput, WholeOutputsForSmallCounts)
@@ -180,9 +221,7 @@ TEST(PermlistOutput, ExactCountsAndFirstOrdersForLargeCounts)
     for (int n : {12, 13, 20, 21, 100, 10000}) {
         SCOPED_TRACE(n);
         auto r = permlist({"-n", std::to_string(n)}, 3);
-        std::vector<int> order(static_cast<size_t>(n));
-        for (int i = 0; i < n; i++)
-            order[static_cast<size_t>(i)] = i;
+        std::vector<int> order = first_order(n);
         std::string want = header(n) + order_line(order);
         std::swap(order[static_cast<size_t>(n) - 1], order[static_cast<size_t>(n) - 2]);
         want += order_line(order);
@@ -190,20 +229,6 @@ TEST(PermlistOutput, ExactCountsAndFirstOrdersForLargeCounts)
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(killed(r, SIGPIPE));
     }
-}
-
-// The header and the first `orders` order lines for n packets.
-std::string first_orders(int n, size_t orders)
-{
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; i++)
-        order[static_cast<size_t>(i)] = i;
-    std::string s = header(n);
-    for (size_t i = 0; i < orders; i++) {
-        s += order_line(order);
-        std::next_permutation(order.begin(), order.end());
-    }
-    return s;
 }
 
 // The length of an order line for n packets, worked out from the digits.
@@ -220,8 +245,8 @@ size_t line_length(int n)
 // changes, must still be exact. Each version stores a line's head in 16- or
 // 32-byte pieces, from registers up to as many as they hold, the rest
 // loaded from the group's head at fixed places up to 256 bytes, and
-// copied in a loop past that, or through the C library past some 512
-// bytes; and it ends the line in one or two stores that hold its last five
+// copied in a loop past that, or through the C library past some length
+// (HeadsOnBothSidesOfTheLibraryCopy below); and it ends the line in one or two stores that hold its last five
 // packets, from a table of 16-byte texts while every packet is below 100
 // and of 32-byte ones above. Where the last five packets have texts of
 // different widths, one shuffle mask (or list of places) of many serves
@@ -231,8 +256,8 @@ size_t line_length(int n)
 // 13 in 64-bit x86, of 16 or 32 bytes), the most pieces stored at fixed
 // places and one more, the last count below 100 and the first above, the
 // widths of the texts mixed at the end, and both sides of the head lengths
-// from which a version copies through the C library (512 bytes, and the
-// 384 and 1024 of earlier builds). The rows name only their counts, from
+// from which a version copies through the C library (512 bytes in 64-bit
+// code, and the 384 and 1024 of earlier builds). The rows name only their counts, from
 // which the line lengths follow; every count up to 100 is also checked in
 // FirstOrdersAreExactAtEveryLineLength below. Each version runs these (see
 // the tests' build).
@@ -254,6 +279,33 @@ TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
         auto r = permlist({"-n", std::to_string(c.n)}, c.lines + 1, want.size());
         EXPECT_TRUE(same_output(r.out, want));
     }
+}
+
+// The versions whose moves are 16 bytes hand a line's head, all of it but
+// its end, to the C library's copy from a length on: 512 bytes in 64-bit
+// code, 4096 in 32-bit code, where the library's copy gains on the loop's
+// only from some pages. From 100 packets on, the end holds the last five
+// packets and the newline in two 16-byte stores, so the head is the line
+// less 32 bytes. The counts whose heads stand just below the threshold of
+// this build and at or just above it, many groups each, must be exact.
+TEST(PermlistOutput, HeadsOnBothSidesOfTheLibraryCopy)
+{
+    const size_t threshold = UINTPTR_MAX > UINT32_MAX ? 512 : 4096;
+    auto head = [](int n) { return line_length(n) - 32; };
+    int below = 100;
+    while (head(below + 1) < threshold)
+        below++;
+    for (int n : {below, below + 1}) {
+        size_t lines = (8u << 20) / line_length(n);
+        SCOPED_TRACE(testing::Message()
+                     << "-n " << n << ", heads of " << head(n) << " bytes, the copy's from " << threshold);
+        std::string want = first_orders(n, lines);
+        auto r = permlist({"-n", std::to_string(n)}, lines + 1, want.size());
+        EXPECT_TRUE(same_output(r.out, want));
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_LT(head(below), threshold);
+    EXPECT_GE(head(below + 1), threshold);
 }
 
 // A line's layout follows from its length, at lengths where it changes that
@@ -324,8 +376,7 @@ TEST(Permlist, OptionForms)
             trace += "[" + a + "]";
         SCOPED_TRACE(trace);
         auto r = permlist(c.args, 1);
-        std::string count = c.n > 0 ? factorial(c.n) : "1";
-        EXPECT_TRUE(same_output(r.out, "1 " + std::to_string(c.n) + " " + count + COMMENT));
+        EXPECT_TRUE(same_output(r.out, header(c.n)));
         EXPECT_EQ(r.err, "");
     }
 }
@@ -370,14 +421,10 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
         const char *value;
         const std::string &range;
     } cases[] = {
-        {"10001", large},
-        {"2147483647", large},
-        {"2147483648", large},
-        {"99999999999999999999999", large},
-        {" +10001x", large},
-        {"-2147483649", small},
-        {"-21474836480", small},
-        {"-99999999999999999999", small},
+        {"10001", large},        {"2147483647", large},
+        {"2147483648", large},   {"99999999999999999999999", large},
+        {" +10001x", large},     {"-2147483649", small},
+        {"-21474836480", small}, {"-99999999999999999999", small},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -387,9 +434,7 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
         EXPECT_TRUE(exited(r, 1));
     }
     // The name in the report is the one the program was invoked by.
-    harness::Run gen = generator({"-n", "20000"}, {.out = Out::Lines, .max_bytes = FEW_LINES});
-    gen.argv[0] = "./gen";
-    auto r = harness::run(gen);
+    auto r = harness::run(generator({"-n", "20000"}, {.out = Out::Lines, .max_bytes = FEW_LINES}, "./gen"));
     EXPECT_EQ(r.err, "./gen: packet count out of range: 20000" + large);
 }
 
@@ -399,7 +444,7 @@ TEST(Permlist, CountsOutOfRangeAreRefused)
 // "lacks" or "not-built".
 std::vector<std::pair<std::string, std::string>> versions_here()
 {
-    harness::Result r = harness::run({.path = VERSIONS_HERE_BIN, .max_bytes = 4096, .seconds = 30});
+    harness::Result r = harness::run(launched({.path = VERSIONS_HERE_BIN, .max_bytes = 4096, .seconds = 30}));
     EXPECT_TRUE(exited(r, 0)) << "versions_here";
     std::vector<std::pair<std::string, std::string>> said;
     for (size_t at = 0; at < r.out.size();) {
@@ -460,6 +505,50 @@ TEST(PermlistVersions, RunOnlyWhereTheProcessorHasThem)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("permlist: PERMLIST_SIMD=") + name + ": unknown version\n");
         EXPECT_TRUE(exited(r, 1));
+    }
+}
+
+// What a build for each kind of processor carries, best first: the tests'
+// own table, so that a build that lost a version shows, where everything
+// that reads the list of versions would agree with it.
+std::vector<std::string> carried_by_table()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return {"avx2", "ssse3", "none"};
+#elif defined(__aarch64__)
+    return {"neon", "none"};
+#else
+    return {"none"};
+#endif
+}
+
+// The build's own list (PERMLIST_VERSIONS, which the tests' build and the
+// benchmark use), versions_here, and the program, which refuses a name it
+// does not carry, all carry what the table says and nothing else.
+TEST(PermlistVersions, EachBuildCarriesWhatTheTablesProcessorGets)
+{
+    const std::vector<std::string> want = carried_by_table();
+    std::vector<std::string> listed;
+    std::istringstream words(CARRIED_VERSIONS);
+    for (std::string word; words >> word;)
+        listed.push_back(word);
+    EXPECT_EQ(listed, want) << "PERMLIST_VERSIONS, what the build says it carries";
+
+    std::vector<std::string> names = {"avx2", "ssse3", "neon", "none"};
+    for (const auto &[name, state] : versions_here()) {
+        SCOPED_TRACE("versions_here: " + name + " " + state);
+        bool in_table = std::find(want.begin(), want.end(), name) != want.end();
+        EXPECT_EQ(state != "not-built", in_table);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    for (const std::string &name : names) {
+        SCOPED_TRACE("PERMLIST_SIMD=" + name);
+        bool in_table = std::find(want.begin(), want.end(), name) != want.end();
+        auto r =
+            permlist({"-n", "3"}, SIZE_MAX, FEW_LINES, [name] { setenv("PERMLIST_SIMD", name.c_str(), 1); });
+        bool refused_as_missing = r.err == "permlist: PERMLIST_SIMD=" + name + ": not in this build\n";
+        EXPECT_EQ(refused_as_missing, !in_table) << r.err;
     }
 }
 
@@ -615,6 +704,244 @@ TEST(Permlist, SmallStackDoesNotMatter)
     EXPECT_TRUE(exited(whole, 0));
 }
 
+// ---- Writes -------------------------------------------------------------
+
+// The write library (write_inject.cpp) in the generator, set up as
+// `settings` say. AddressSanitizer wants to be the first library loaded, so
+// a sanitizer build is told to accept the one loaded before it.
+std::function<void()> with_writes(const std::vector<std::pair<std::string, std::string>> &settings)
+{
+    return [settings] {
+        setenv("LD_PRELOAD", WRITE_LIB, 1);
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string("verify_asan_link_order=0:") + (asan ? asan : "")).c_str(), 1);
+        for (const auto &[name, value] : settings)
+            setenv(name.c_str(), value.c_str(), 1);
+    };
+}
+
+// Writes that take only part of what they are asked, down to one byte, or
+// are interrupted before they take anything, as a pipe's are when a
+// stopped reader is continued, and some file systems': every byte must still
+// arrive, once and in order. -n 3 is one write; -n 8, 806 KB, about a
+// hundred writes into a pipe and four into a file.
+TEST(PermlistWrites, ShortAndInterruptedWritesLoseNothing)
+{
+    for (const char *mode : {"one", "prime", "random"}) {
+        for (int n : {3, 8}) {
+            const std::string want = expected(n);
+            for (bool pipe : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "WRITE_SHORT=" << mode << ", -n " << n << " into a "
+                                                << (pipe ? "pipe" : "file"));
+                auto r = harness::run(
+                    generator({"-n", std::to_string(n)}, {.setup = with_writes({{"WRITE_SHORT", mode}}),
+                                                          .out = pipe ? Out::Lines : Out::File,
+                                                          .max_bytes = want.size(),
+                                                          .seconds = 120}));
+                EXPECT_TRUE(same_output(r.out, want));
+                EXPECT_EQ(r.err, "");
+                EXPECT_TRUE(exited(r, 0));
+            }
+        }
+    }
+}
+
+// What the write library recorded of a run: each write to standard output,
+// and each size a pipe was to be widened to.
+struct Write {
+    size_t asked;
+    long took; // -1: it failed
+    bool ends_line;
+};
+struct Record {
+    std::vector<Write> writes;
+    std::vector<long> widened;
+};
+
+Record read_record(const std::string &path)
+{
+    Record rec;
+    std::istringstream lines(harness::read_file(path, 4 << 20));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "write") {
+            Write w = {};
+            int ends_line = 0;
+            words >> w.asked >> w.took >> ends_line;
+            w.ends_line = ends_line != 0;
+            rec.writes.push_back(w);
+        } else if (kind == "widen") {
+            long size = 0;
+            words >> size;
+            rec.widened.push_back(size);
+        } else {
+            ADD_FAILURE() << "a line of the write library's record that this test cannot read: " << line;
+        }
+    }
+    EXPECT_FALSE(rec.writes.empty()) << "the write library recorded no write";
+    return rec;
+}
+
+// Runs the generator with its writes recorded.
+struct Recorded {
+    harness::Result result;
+    Record record;
+};
+
+Recorded recorded(const std::vector<std::string> &args, harness::Run run,
+                  std::vector<std::pair<std::string, std::string>> settings = {})
+{
+    std::string dir = harness::make_temp_dir();
+    settings.push_back({"WRITE_RECORD", dir + "/record"});
+    run.setup = with_writes(settings);
+    Recorded r = {harness::run(generator(args, run)), {}};
+    r.record = read_record(dir + "/record");
+    harness::remove_dir(dir);
+    return r;
+}
+
+// The writes of `rec` that took their bytes, against the output that they
+// carry, `text`: each holds whole lines, at most `block` bytes of them or
+// one longer line alone, and each but the last left no room for one more
+// line.
+void expect_whole_lines_up_to(const Record &rec, const std::string &text, size_t block)
+{
+    size_t at = 0, taken = 0;
+    while (taken < rec.writes.size() && rec.writes[taken].took >= 0)
+        taken++;
+    for (size_t i = 0; i < taken; i++) {
+        const Write &w = rec.writes[i];
+        SCOPED_TRACE(testing::Message()
+                     << "write " << i + 1 << " of " << taken << ", " << w.asked << " bytes from byte " << at);
+        ASSERT_GT(w.asked, 0u);
+        ASSERT_LE(w.asked, text.size() - at) << "more than the output holds";
+        ASSERT_EQ(static_cast<size_t>(w.took), w.asked) << "a write came back short with nothing injected";
+        EXPECT_TRUE(w.ends_line) << "the write ends inside a line";
+        EXPECT_EQ(text[at + w.asked - 1], '\n') << "the write ends inside a line";
+        auto lines = std::count(text.begin() + static_cast<ptrdiff_t>(at),
+                                text.begin() + static_cast<ptrdiff_t>(at + w.asked), '\n');
+        if (w.asked > block) {
+            EXPECT_EQ(lines, 1) << "more than " << block << " bytes, and more than one line";
+        }
+        at += w.asked;
+        size_t next = text.find('\n', at);
+        if (i + 1 < taken && next != std::string::npos) {
+            EXPECT_GT(w.asked + (next + 1 - at), block) << "the next line would have fit";
+        }
+    }
+}
+
+// Whether the program asks for a wider pipe: on Linux, with F_SETPIPE_SZ;
+// not with the paths for other systems.
+#if defined(__linux__) && !defined(NON_LINUX_PATHS)
+const std::vector<long> PIPE_WIDENED = {static_cast<long>(DOCUMENTED_PIPE_SIZE)};
+#else
+const std::vector<long> PIPE_WIDENED = {};
+#endif
+
+// The writes into a pipe, a socket and a file, at short lines (-n 9, 8 MB)
+// and at lines longer than the block for a pipe (-n 2000, 8,894 bytes): whole
+// lines each, at most the documented bytes or one line alone, as many as
+// fit; and the pipe widened where the program does that. The long lines go
+// on without end: the readers stop, and the file's writes are made to fail
+// after some blocks.
+TEST(PermlistWrites, WholeLinesUpToTheDocumentedSizes)
+{
+    const int long_lines = 2000;
+    ASSERT_GT(line_length(long_lines), DOCUMENTED_PIPE_WRITE);
+    const std::string short_text = expected(9);
+    const size_t long_read = 40 * line_length(long_lines);
+    for (const char *sink : {"pipe", "socket", "file"}) {
+        for (int n : {9, long_lines}) {
+            SCOPED_TRACE(testing::Message() << "-n " << n << " into a " << sink);
+            const bool whole = n != long_lines, file = strcmp(sink, "file") == 0;
+            Recorded r;
+            if (strcmp(sink, "pipe") == 0) {
+                r = recorded({"-n", std::to_string(n)}, {.out = Out::Lines,
+                                                         .max_lines = whole ? SIZE_MAX : 40,
+                                                         .max_bytes = whole ? short_text.size() : 8 << 20});
+            } else if (!file) {
+                int fds[2];
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+                std::string dir = harness::make_temp_dir();
+                harness::Run run = generator({"-n", std::to_string(n)},
+                                             {.setup = with_writes({{"WRITE_RECORD", dir + "/record"}}),
+                                              .out = Out::Given,
+                                              .out_fd = fds[1]});
+                harness::Running p = harness::start(run);
+                std::string out;
+                size_t want_bytes = whole ? short_text.size() : long_read;
+                harness::read_until(
+                    fds[0], out, [want_bytes](const std::string &seen) { return seen.size() >= want_bytes; },
+                    "the output from the socket", 60, whole ? want_bytes : 8 << 20);
+                close(fds[0]);
+                r.result = harness::finish(p, 60);
+                r.result.out = out;
+                r.record = read_record(dir + "/record");
+                harness::remove_dir(dir);
+            } else {
+                r = recorded(
+                    {"-n", std::to_string(n)},
+                    {.out = Out::File, .max_bytes = whole ? short_text.size() : 8 << 20},
+                    whole ? std::vector<std::pair<std::string, std::string>>{}
+                          : std::vector<std::pair<std::string, std::string>>{{"WRITE_FAIL", "ENOSPC:8"}});
+            }
+            if (whole) {
+                EXPECT_TRUE(same_output(r.result.out, short_text));
+                EXPECT_TRUE(exited(r.result, 0));
+            } else if (file) {
+                EXPECT_TRUE(exited(r.result, 1));
+                EXPECT_EQ(r.record.writes.size(), 9u) << "eight writes, then the one that failed";
+            } else if (!file && strcmp(sink, "pipe") != 0) {
+                // A socket closed with data unread is reset: the next write
+                // fails with ECONNRESET, which is reported, or with EPIPE.
+                EXPECT_TRUE(killed(r.result, SIGPIPE) || exited(r.result, 1))
+                    << harness::describe(r.result.status);
+            } else {
+                EXPECT_TRUE(killed(r.result, SIGPIPE));
+            }
+            size_t asked = 0;
+            for (const Write &w : r.record.writes)
+                asked += w.asked;
+            std::string text = whole ? short_text : first_orders(n, asked / line_length(n) + 2);
+            EXPECT_TRUE(text.starts_with(r.result.out)) << "what arrived is not the output's start";
+            expect_whole_lines_up_to(r.record, text, file ? DOCUMENTED_FILE_WRITE : DOCUMENTED_PIPE_WRITE);
+            EXPECT_EQ(r.record.widened, strcmp(sink, "pipe") == 0 ? PIPE_WIDENED : std::vector<long>{});
+        }
+    }
+}
+
+// A write that fails for good after some blocks, as a failing or full disk's
+// does: the program stops at once with one report in the error's own words
+// and status 1, and the blocks written before it arrived whole.
+TEST(PermlistWrites, AFailureAfterSomeBlocksIsReportedOnce)
+{
+    const std::string want = expected(9);
+    const struct {
+        const char *name;
+        int error;
+    } failures[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}};
+    for (const auto &f : failures) {
+        for (bool pipe : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << f.name << " after three writes into a " << (pipe ? "pipe" : "file"));
+            Recorded r = recorded(
+                {"-n", "9"}, {.out = pipe ? Out::Lines : Out::File, .max_bytes = want.size(), .seconds = 30},
+                {{"WRITE_FAIL", std::string(f.name) + ":3"}});
+            EXPECT_EQ(r.result.err, std::string("permlist: write error: ") + strerror(f.error) + "\n");
+            EXPECT_TRUE(exited(r.result, 1));
+            ASSERT_EQ(r.record.writes.size(), 4u) << "three writes, then the one that failed, and no other";
+            EXPECT_EQ(r.record.writes[3].took, -1);
+            size_t taken = 0;
+            for (size_t i = 0; i < 3; i++)
+                taken += r.record.writes[i].asked;
+            EXPECT_TRUE(same_output(r.result.out, want.substr(0, taken)));
+        }
+    }
+}
+
 // ---- Random command lines ---------------------------------------------
 
 // What the program must do with a command line, worked out independently:
@@ -650,10 +977,11 @@ Verdict judge(const std::vector<std::string> &args)
     errno = 0;
     long long n = strtoll(value->c_str(), nullptr, 10);
     if (errno == ERANGE ? n > 0 : n > 10000)
-        return {false, "permlist: packet count out of range: " + *value + " (the largest is 10000)\n", 0, false};
-    if (errno == ERANGE || n < INT_MIN)
-        return {false, "permlist: packet count out of range: " + *value + " (the smallest is -2147483648)\n", 0,
+        return {false, "permlist: packet count out of range: " + *value + " (the largest is 10000)\n", 0,
                 false};
+    if (errno == ERANGE || n < INT_MIN)
+        return {false, "permlist: packet count out of range: " + *value + " (the smallest is -2147483648)\n",
+                0, false};
     return {true, "", n, false};
 }
 
@@ -690,25 +1018,13 @@ std::vector<std::string> random_args(std::mt19937 &rng)
     return args;
 }
 
-std::string first_order(long long n)
-{
-    std::string line = "0: ";
-    for (long long i = 0; i < n; i++)
-        line += std::to_string(i) + " ";
-    return line + "\n";
-}
-
 TEST(PermlistCampaign, RandomCommandLines)
 {
     std::mt19937 rng(20261218);
     int refused = 0;
     // Under an emulator every run costs a start of the emulator as well: a
     // third of the runs keeps the campaign well inside the test's budget.
-#ifdef PROGRAM_LAUNCHER
-    const int runs = 1000;
-#else
-    const int runs = 3000;
-#endif
+    const int runs = launcher.empty() ? 3000 : 1000;
     for (int run = 0; run < runs; run++) {
         std::vector<std::string> args = random_args(rng);
         std::string trace = "run " + std::to_string(run) + ":";
@@ -730,9 +1046,7 @@ TEST(PermlistCampaign, RandomCommandLines)
             continue;
         }
         ASSERT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
-        std::string count = v.n > 0 ? factorial(static_cast<int>(v.n)) : "1";
-        ASSERT_TRUE(
-            same_output(r.out, "1 " + std::to_string(v.n) + " " + count + COMMENT + first_order(v.n)));
+        ASSERT_TRUE(same_output(r.out, first_orders(static_cast<int>(v.n), 1)));
         ASSERT_EQ(r.err, "");
     }
     printf("%d random command lines: %d refused, %d run\n", runs, refused, runs - refused);
@@ -741,11 +1055,21 @@ TEST(PermlistCampaign, RandomCommandLines)
 // ---- Small limits -------------------------------------------------------
 
 // Under an address-space limit the program either works or says that memory
-// ran out before writing anything; it never crashes. (Sanitizer builds
-// reserve far more address space than any such limit allows.)
-#ifndef UNDER_SANITIZERS
+// ran out before writing anything; it never crashes.
+#ifdef UNDER_SANITIZERS
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
 {
+    if (SANITIZED)
+        GTEST_SKIP() << "a sanitizer build reserves far more address space than any limit that matters here";
+    if (!launcher.empty())
+        GTEST_SKIP() << "under an emulator the limit holds the emulator's own memory and the room it "
+                        "reserves for the program too, so the program cannot start within a limit that "
+                        "matters here";
     auto limited = [](rlim_t kb) {
         return [kb] {
             struct rlimit as = {kb * 1024, kb * 1024}, stack = {64 * 1024, 64 * 1024};
@@ -770,7 +1094,7 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
                 reports++;
             } else {
                 EXPECT_TRUE(exited(r, 0) || killed(r, SIGPIPE)) << harness::describe(r.status);
-                EXPECT_TRUE(same_output(r.out, header(n) + first_order(n)));
+                EXPECT_TRUE(same_output(r.out, first_orders(n, 1)));
                 works++;
             }
         }
@@ -780,6 +1104,29 @@ TEST(PermlistLimits, SmallAddressSpaceGivesACleanReport)
     EXPECT_GT(reports, 0) << "no limit was small enough to matter";
     EXPECT_GT(works, 0);
 }
-#endif
 
 } // namespace
+
+// The arguments of this binary, after GoogleTest's own: --simd=NAME forces
+// that version in every run of the generator, and --launcher=WORDS runs the
+// programs through an emulator's command line, whose last word is its
+// option that sets the program's argv[0].
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg.starts_with("--simd=")) {
+            forced_version = arg.substr(7);
+        } else if (arg.starts_with("--launcher=")) {
+            std::istringstream words(arg.substr(11));
+            launcher.clear();
+            for (std::string word; words >> word;)
+                launcher.push_back(word);
+        } else {
+            fprintf(stderr, "%s: unknown argument %s (--simd=NAME, --launcher=WORDS)\n", argv[0], argv[i]);
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
