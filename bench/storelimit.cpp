@@ -24,7 +24,7 @@
 //
 // usage: storelimit_W [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]
 // (no BYTES: until killed)
-#include "output.h"
+#include "sink.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,17 +49,17 @@ typedef unsigned char Aligned __attribute__((vector_size(MOVE_BYTES), may_alias)
 // Copies a line of len >= STEP bytes in moves of the type V, two a step, as
 // the generator's head copies go, the last move ending at the line's end.
 // (A macro, since a vector type's attributes do not pass into a template.)
-#define COVER(V, dst, src, len)                                                                                \
-    do {                                                                                                       \
-        constexpr size_t STEP = sizeof(V);                                                                     \
-        size_t at = 0;                                                                                         \
-        for (; at + 2 * STEP < (len); at += 2 * STEP) {                                                        \
-            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                     \
-            *reinterpret_cast<V *>((dst) + at + STEP) = *reinterpret_cast<const V *>((src) + at + STEP);       \
-        }                                                                                                      \
-        if (at + STEP < (len))                                                                                 \
-            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                     \
-        *reinterpret_cast<V *>((dst) + (len) - STEP) = *reinterpret_cast<const V *>((src) + (len) - STEP);     \
+#define COVER(V, dst, src, len)                                                                              \
+    do {                                                                                                     \
+        constexpr size_t STEP = sizeof(V);                                                                   \
+        size_t at = 0;                                                                                       \
+        for (; at + 2 * STEP < (len); at += 2 * STEP) {                                                      \
+            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                   \
+            *reinterpret_cast<V *>((dst) + at + STEP) = *reinterpret_cast<const V *>((src) + at + STEP);     \
+        }                                                                                                    \
+        if (at + STEP < (len))                                                                               \
+            *reinterpret_cast<V *>((dst) + at) = *reinterpret_cast<const V *>((src) + at);                   \
+        *reinterpret_cast<V *>((dst) + (len)-STEP) = *reinterpret_cast<const V *>((src) + (len)-STEP);       \
     } while (0)
 
 // Fills a block of `block` bytes with whole lines; returns the bytes used.
@@ -99,7 +99,8 @@ static size_t fill_aligned(char *out, size_t block, const char *first, size_t le
 
 [[noreturn]] static void usage()
 {
-    fprintf(stderr, "usage: storelimit_%d [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]\n",
+    fprintf(stderr,
+            "usage: storelimit_%d [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]\n",
             MOVE_BYTES);
     exit(2);
 }

@@ -1,8 +1,7 @@
 // Which builds carry a family of the line loop's versions (versions.def):
 // x86 is 64- and 32-bit x86, i386 32-bit x86 alone, arm64 64-bit ARM, any
-// every build. The program, its tests and the build read these, each for
-// the processor it is compiled for; the build runs the compiler's
-// preprocessor on this file and versions.def for it.
+// every build. Macros, so that the build's preprocessor can list what a
+// build carries (cmake/carried_versions.cpp).
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)

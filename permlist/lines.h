@@ -1,28 +1,45 @@
 // What the generator's enumeration (permlist.cpp) and the versions of its
 // line loop share: the layout of a run's lines, one group of them, and the
-// entry points of a version.
+// entry points of a version. Every version writes the same bytes.
 //
-// The orders come in groups of TAIL_ORDERS lines that share all but their
-// last TAIL positions. A line is its group's head, whose place for the tail
-// texts is zero, with the group's TAIL texts put there in one of their
-// TAIL_ORDERS arrangements, in lexicographic order. A version takes the
-// tail texts of each group, and a table of the arrangements for each
-// pattern of text widths, in a form of its family's own, and writes the
-// group's lines from them; every version writes the same bytes.
+// Their words, with one line at -n 8 and its parts in a 16-byte version
+// (_ is a space, $ the newline, . a zero byte):
+//
+//     line   0:_0_1_2_3_5_7_6_4_$
+//     head   0:_0_1_2_..........$
+//     end        ................
+//     piece  ................
+//
+// - line: one order; the node "0:_", each packet's text, the newline.
+// - text: a packet's number and its space (Text).
+// - group: the TAIL_ORDERS lines that share all but their last TAIL texts
+//   (its tail texts, here 3_ 4_ 5_ 6_ 7_), one for each arrangement of them.
+// - arrangement: which tail text, counted in ascending order, stands at
+//   each of the last TAIL positions; this line's is 0 2 4 3 1.
+// - head: the group's line with zeros where the tail texts go.
+// - tail: the tail texts in the version's form: the shuffle family's source
+//   (lines_shuffle.h) or the staged family's staging area (lines_staged.h).
+// - end: the line's last End::bytes (lines_loop.h), the head's bytes OR'ed
+//   with the tail texts moved into place.
+// - piece: W bytes of the head before the end, one store.
+// - pattern: the widths of a group's tail texts. A table holds, for each
+//   pattern, an entry for each arrangement, which the End reads to put the
+//   texts in place: a mask (shuffle) or places in the staging area (staged).
+// - halves: the 16-byte halves that the tail texts take (Lines).
+// - run, the six: six groups that differ only in their head's last text,
+//   and those six texts (permlist.cpp).
 #pragma once
 
 #include "output.h"
 
 #include <cstddef>
 
-// How many trailing positions a group varies, and how many lines that is.
 constexpr int TAIL = 5;
 constexpr int TAIL_ORDERS = 1 * 2 * 3 * 4 * 5;
 static_assert(TAIL == 5, "TAIL_ORDERS is TAIL factorial");
 
-// A packet number as text with its trailing space, padded with zeros to
-// eight bytes so that it can be copied with one fixed-size move. The
-// longest, "9999 ", has TEXT_MAX bytes.
+// Padded with zeros to eight bytes, so that it is copied with one
+// fixed-size move. The longest, "9999 ", has TEXT_MAX bytes.
 struct Text {
     char bytes[8];
     size_t len;
@@ -34,42 +51,45 @@ constexpr size_t TEXT_MAX = 5;
 constexpr size_t SLACK = 128;
 
 // What the loops read of a run: the length of its lines (every line holds
-// every packet once, so all have one length), and the 16-byte halves that a
-// line's tail texts need: one while every text has at most three bytes
-// (packets below 100, five texts of at most 15 bytes), else two.
+// every packet once), and its halves: one while every text has at most
+// ONE_HALF_TEXT_MAX bytes (packets below 100), else two.
 struct Lines {
     size_t line_len;
     int halves;
 };
+constexpr size_t ONE_HALF_TEXT_MAX = 3;
 
-// One group: its head, a whole line but for the zeros where the tail texts
-// go; its tail texts, as put_tail put them; and the table that put_entry
-// made for the widths of these texts, one entry per arrangement.
+// The shortest line with two halves is that of -n 101, the first count with
+// a four-byte text: a node of at least "0: ", ten texts of two bytes,
+// ninety of three, "100 " and the newline.
+constexpr size_t TWO_HALVES_LINE_MIN = 3 + 10 * 2 + 90 * 3 + 4 + 1;
+
+// The enumeration writes head and tail between the groups' loops, which
+// only read them.
 struct Group {
-    const char *head;
-    const unsigned char *tail;
-    const unsigned char *table;
+    char *head;
+    unsigned char *tail;
+    const unsigned char *table; // the entries for the tail texts' pattern
 };
 
-// The loop that writes all the lines of a group.
-typedef void (*GroupWriter)(Output &out, const Lines &lines, const Group &g);
+typedef void (*GroupLoop)(Output &out, const Lines &lines, const Group &g);
 
 // One version of the line loop, for the processors that `supported`
-// accepts. A version that this build does not carry has no writer.
+// accepts. A version that this build does not carry has no loop_for.
 struct LineVersion {
     const char *name;
     bool (*supported)();
-    // The bytes of a group's tail, and how its TAIL texts (ascending) go in.
+    // The bytes of a tail, and how the TAIL texts (ascending) go in.
     size_t (*tail_bytes)(const Lines &lines);
     void (*put_tail)(const Lines &lines, const Text *const *texts, unsigned char *tail);
     // The bytes of a table entry, and the entry of one arrangement:
-    // arrangement[t] is which of the tail texts stands at tail position t,
-    // widths[i] is the width of text i.
+    // arrangement[t] is which tail text stands at tail position t, widths[i]
+    // the width of text i.
     size_t (*entry_bytes)(const Lines &lines);
     void (*put_entry)(const Lines &lines, const unsigned char *arrangement, const size_t *widths,
                       unsigned char *entry);
-    // The loop made for lines of this layout, chosen once for the run.
-    GroupWriter (*writer)(const Lines &lines);
+    // The loop made for lines of this layout.
+    GroupLoop (*loop_for)(const Lines &lines);
 };
 
 #include "families.h"

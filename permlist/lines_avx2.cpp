@@ -54,7 +54,7 @@ bool supported()
 
 const LineVersion AVX2_LINES = {
     AVX2_LINES_NAME,      supported,          shuffle::tail_bytes, shuffle::put_tail,
-    shuffle::entry_bytes, shuffle::put_entry, writer<Ops>};
+    shuffle::entry_bytes, shuffle::put_entry, Loop<Ops>::loop_for};
 
 #else
 

@@ -1,9 +1,6 @@
 // Operations on the compilers' generic 16-byte vectors, for the line loop
-// without byte shuffles: what the processor has of vector moves and a
-// bitwise or, or ordinary registers where it has no vectors. Included by
-// lines_plain.cpp, for every processor, and lines_sse2.cpp, for 32-bit x86
-// processors with SSE2, each with the number of vector registers its build
-// has.
+// without byte shuffles (lines_plain.cpp, lines_sse2.cpp): the processor's
+// vector moves and bitwise or, or ordinary registers where it has none.
 #pragma once
 
 #include "lines_staged.h"

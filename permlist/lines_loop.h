@@ -1,8 +1,8 @@
 // The one loop that writes a group's lines, for every version. A version's
 // file defines LINES_TARGET, the attribute that lets its functions use its
-// instructions (or nothing where every processor has them), includes this
-// file and the header of its family's line ends, and gives `writer` its
-// operations:
+// instructions (empty where every processor has them), includes this file
+// and its family's header, and puts Loop<Ops>::loop_for, which gives the
+// loop for a run's lines, in its LineVersion, Ops being its operations:
 //
 //     struct Ops {
 //         typedef ... V;                           // a vector of W bytes
@@ -11,15 +11,24 @@
 //         static void store(void *p, V v);
 //         static void store_aligned(void *p, V v); // 32-byte V: p a multiple of 32
 //         static V either(V a, V b);               // bitwise or
-//         template <int HALVES> using End = ...;   // how a line's end is made
+//         template <int HALVES> using End = ...;   // its family's line end
 //     };
 //
-// A line is its head, in pieces of W bytes, then its end, which End makes:
-// the head's last bytes with the tail texts OR'ed in.
+// and its family's line end, Staged (lines_staged.h) or Shuffled
+// (lines_shuffle.h):
 //
-// Everything here is in an unnamed namespace, so that each version's file
-// has its own copy, built for its own processors: a template of external
-// linkage would be merged by the linker into one build of it.
+//     struct End {
+//         static constexpr size_t ENTRY = ...;     // bytes from one entry to the next
+//         static constexpr int REGISTERS = ...;    // vector registers that put takes
+//         struct State;                            // what start loads once a group
+//         static constexpr size_t bytes(const Lines &lines);       // of the end
+//         static size_t first_entry(const Lines &lines);           // where put reads an entry
+//         static State start(const Group &g, const char *end);     // end: in g's head
+//         static void put(char *p, const State &s, const unsigned char *entry); // p: in the line
+//     };
+//
+// Internal linkage: each version's file compiles its own copy for its own
+// instructions.
 #pragma once
 
 #include "lines.h"
@@ -45,11 +54,10 @@ template <class Ops> struct Loop {
     typedef typename Ops::V V;
     static constexpr size_t W = sizeof(V);
 
-    // A head of up to PIECES_MAX pieces, 256 bytes, is stored by a loop
-    // made for its count, piece by piece at fixed places, with no loop of
-    // its own: the first HELD_MAX pieces from registers, loaded once a
-    // group, as many as the registers hold beside what the line's end needs,
-    // and the others loaded from the group's head for every line. A longer
+    // A head of up to PIECES_MAX pieces is stored by a loop made for its
+    // count, piece by piece at fixed places: the first HELD_MAX from
+    // registers loaded once a group, as many as the registers hold beside
+    // the End's, the others loaded from the head for every line. A longer
     // head is copied by copy_head, whose own work is then small beside the
     // line's stores.
     static constexpr int PIECES_MAX = 256 / W;
@@ -57,14 +65,11 @@ template <class Ops> struct Loop {
     static constexpr int HELD_MAX = std::max(0, Ops::REGISTERS - Ops::template End<HALVES>::REGISTERS);
     static constexpr int COPIED = -1;
 
-    // Where the loop's moves are 16 bytes, a head of LIBRARY_MIN bytes or
-    // more is copied by the C library's memcpy, which makes the processor's
-    // own moves. In 64-bit code it moves 32 or 64 bytes at a time where the
-    // processor can, and from about 512 bytes saves more stores than its
-    // call costs. In 32-bit code it moves 16 bytes as the loop does until a
-    // copy takes some pages, from where it hands the copy to the processor's
-    // string move. The 32-byte loop's own copy measured faster than the
-    // library's at every length.
+    // Where the moves are 16 bytes, the C library's memcpy copies a head of
+    // LIBRARY_MIN bytes or more: its own wider moves, or in 32-bit code the
+    // processor's string move, gain more there than its call costs; the
+    // 32-byte loop's copy is the faster at every length. Both are measured
+    // (MAINTAINING.md's speed section).
     static constexpr bool BY_LIBRARY = W == 16;
     static constexpr size_t LIBRARY_MIN = UINTPTR_MAX >= UINT64_MAX ? 512 : 4096;
 
@@ -90,15 +95,12 @@ template <class Ops> struct Loop {
     }
 
     // Copies the first `last` bytes of the head, more than PIECES_MAX
-    // pieces, two pieces a step. A 32-byte store that falls across the end
-    // of a cache line costs the processor two, and does so at half the
-    // places where it can start, so the 32-byte copy stores the first piece
-    // where it falls, then aligned pieces, then the last one, ending at
-    // `last`. A 16-byte store falls across at a quarter of them, and there
-    // the bookkeeping of alignment cost as much as it saved, more on 32-bit
-    // x86's few registers: the 16-byte copy stores its pieces from the
-    // line's start, the last one or two written out. The aligned copy's
-    // first and last pieces are the same in every line: `edges` holds them.
+    // pieces, two pieces a step. A store across the end of a cache line costs
+    // two, so the 32-byte copy stores its first piece where it falls, then
+    // aligned pieces, then the last one, ending at `last`; `edges` holds the
+    // first and the last, the same in every line. 16-byte stores fall across
+    // less often, and there the bookkeeping of alignment cost what it saved:
+    // the 16-byte copy stores from the line's start.
     static constexpr bool ALIGNED = W >= 32;
 
     [[gnu::always_inline, LINES_TARGET]] static inline void copy_head(char *p, const char *head, size_t last,
@@ -168,27 +170,29 @@ template <class Ops> struct Loop {
         }
     }
 
-    template <int HALVES, size_t... PIECES>
-    static constexpr std::array<GroupWriter, sizeof...(PIECES)> loops(std::index_sequence<PIECES...>)
+    template <size_t... PIECES>
+    static constexpr std::array<GroupLoop, sizeof...(PIECES)> loops(std::index_sequence<PIECES...>)
     {
-        return {write<HALVES, static_cast<int>(PIECES)>...};
+        return {write<1, static_cast<int>(PIECES)>...};
     }
 
-    // The loop made for a head of this many pieces.
-    template <int HALVES> static GroupWriter for_halves(const Lines &lines)
+    template <int HALVES> static constexpr size_t pieces(const Lines &lines)
     {
-        static constexpr auto by_pieces = loops<HALVES>(std::make_index_sequence<PIECES_MAX + 1>());
-        const size_t last = lines.line_len - Ops::template End<HALVES>::bytes(lines);
-        const size_t pieces = (last + W - 1) / W;
-        return pieces <= static_cast<size_t>(PIECES_MAX) ? by_pieces[pieces] : write<HALVES, COPIED>;
+        return (lines.line_len - Ops::template End<HALVES>::bytes(lines) + W - 1) / W;
+    }
+
+    // With one half, the loop made for the head's pieces. With two, every
+    // head is longer than PIECES_MAX pieces, so their loop alone is built.
+    static GroupLoop loop_for(const Lines &lines)
+    {
+        static_assert(pieces<2>(Lines{TWO_HALVES_LINE_MIN, 2}) > static_cast<size_t>(PIECES_MAX),
+                      "no line with two halves has a head of PIECES_MAX pieces or fewer");
+        if (lines.halves == 2)
+            return write<2, COPIED>;
+        static constexpr auto by_pieces = loops(std::make_index_sequence<PIECES_MAX + 1>());
+        const size_t n = pieces<1>(lines);
+        return n <= static_cast<size_t>(PIECES_MAX) ? by_pieces[n] : write<1, COPIED>;
     }
 };
-
-// The version's writer: the loop made for lines of this layout.
-template <class Ops> GroupWriter writer(const Lines &lines)
-{
-    return lines.halves == 2 ? Loop<Ops>::template for_halves<2>(lines)
-                             : Loop<Ops>::template for_halves<1>(lines);
-}
 
 } // namespace

@@ -37,7 +37,7 @@ bool supported()
 
 const LineVersion NEON_LINES = {
     NEON_LINES_NAME,      supported,          shuffle::tail_bytes, shuffle::put_tail,
-    shuffle::entry_bytes, shuffle::put_entry, writer<Ops>};
+    shuffle::entry_bytes, shuffle::put_entry, Loop<Ops>::loop_for};
 
 #else
 

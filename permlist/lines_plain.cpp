@@ -31,6 +31,10 @@ bool supported()
 
 } // namespace
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,          supported,           staged::tail_bytes,
-                                 staged::put_tail,          staged::entry_bytes, staged::put_entry,
-                                 writer<Generic<REGISTERS>>};
+const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,
+                                 supported,
+                                 staged::tail_bytes,
+                                 staged::put_tail,
+                                 staged::entry_bytes,
+                                 staged::put_entry,
+                                 Loop<Generic<REGISTERS>>::loop_for};

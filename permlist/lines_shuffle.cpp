@@ -18,7 +18,7 @@ size_t tail_bytes(const Lines &)
     return 32;
 }
 
-// The last text's eight bytes end at 4 * 5 + 8 = 28, inside the source.
+// The last text's eight bytes end inside the source.
 static_assert(TEXT_MAX * (TAIL - 1) + sizeof Text::bytes <= 32);
 
 void put_tail(const Lines &lines, const Text *const *texts, unsigned char *source)

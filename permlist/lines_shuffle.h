@@ -1,10 +1,10 @@
-// The line ends of the versions that shuffle: a line's last bytes are the
-// head's, OR'ed with byte shuffles of the group's source, which holds its
+// The line ends of the versions that shuffle: a line's end is the head's
+// bytes OR'ed with byte shuffles of the group's source, which holds its
 // five tail texts; each arrangement has a mask that puts them in its order.
 //
 // The source is 32 bytes: the five texts, ascending, each at a place of its
-// own. While every text has at most three bytes they stand three apart in
-// the first 16-byte half; longer ones stand five apart across both halves.
+// own. With one half they stand three apart in it; with two, five apart
+// across both.
 //
 // A mask covers the line's last mask_window bytes: its last 32, or all of a
 // shorter line. It puts the texts in the arrangement's order there, ending
@@ -61,7 +61,10 @@ template <class Ops, int HALVES> struct Shuffled {
         V end0, end1, source0, source1;
     };
 
-    static size_t bytes(const Lines &lines) { return std::min(lines.line_len, TWO_STORES ? 32 : W); }
+    static constexpr size_t bytes(const Lines &lines)
+    {
+        return std::min(lines.line_len, TWO_STORES ? 32 : W);
+    }
 
     // Where in each mask this version's stores begin.
     static size_t first_entry(const Lines &lines) { return shuffle::mask_window(lines) - bytes(lines); }

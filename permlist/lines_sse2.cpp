@@ -31,7 +31,7 @@ const LineVersion SSE2_PLAIN_LINES = {SSE2_PLAIN_LINES_NAME,
                                       staged::put_tail,
                                       staged::entry_bytes,
                                       staged::put_entry,
-                                      writer<Generic<X86_REGISTERS>>};
+                                      Loop<Generic<X86_REGISTERS>>::loop_for};
 
 #else
 

@@ -6,9 +6,12 @@
 namespace staged
 {
 
-// A pair of texts for each ordered two of the five, and the five alone.
+// The five texts alone, and with one half a pair for each ordered two.
 static_assert(TAIL == 5, "the places of pairs are 16 bits for 30 slots of five texts");
-constexpr int STAGE_SLOTS = TAIL + TAIL * TAIL;
+static size_t stage_slots(const Lines &lines)
+{
+    return lines.halves == 1 ? TAIL + TAIL * TAIL : TAIL;
+}
 
 // The bytes of the line's end that one load covers: 16 a half.
 static size_t window(const Lines &lines)
@@ -24,7 +27,7 @@ static size_t stage_slot(const Lines &lines)
 // The first window, the slots, and room for a load that starts in the last.
 size_t tail_bytes(const Lines &lines)
 {
-    return window(lines) + stage_slot(lines) * STAGE_SLOTS + 32;
+    return window(lines) + stage_slot(lines) * stage_slots(lines) + 32;
 }
 
 void put_tail(const Lines &lines, const Text *const *texts, unsigned char *staging)

@@ -1,21 +1,20 @@
-// The line ends of the versions without a byte shuffle: a line's last
-// bytes are the head's, OR'ed with loads from the group's staging area (its
+// The line ends of the versions without a byte shuffle: a line's end is
+// the head's bytes OR'ed with loads from the group's staging area (its
 // tail), where the texts stand among zeros so that a load from the right
 // place puts them where the line's arrangement wants them.
 //
 // The staging area is a first window of zeros, then slots of stage_slot
 // bytes: text t stands alone in slot t, and while the texts fit one half,
 // texts a and b (a before b, not the same) stand side by side in slot TAIL
-// + TAIL * a + b. A slot is long enough that a load of the line's last bytes
+// + TAIL * a + b. A slot is long enough that a load of the line's end
 // around what it holds reaches nothing of the slots beside it.
 //
-// Each line's table entry is eight bytes. While the texts fit one half, a
-// line's end is one 16-byte store, the head's bytes OR'ed with three loads:
-// of the line's first two texts, of its next two, and of its last one, and
-// the entry holds their three 16-bit places in the staging area, low byte
-// first. Otherwise it is two 16-byte stores, and the five texts are loaded
-// one by one, 16 bytes for each store, from five 8-bit places: pairs of
-// such texts measured slower.
+// Each entry is eight bytes. With one half, a line's end is one 16-byte
+// store, the head's bytes OR'ed with three loads: of the line's first two
+// texts, of its next two, and of its last one, and the entry holds their
+// three 16-bit places in the staging area, low byte first. With two, it is
+// two 16-byte stores, and the five texts are loaded one by one, 16 bytes
+// for each store, from five 8-bit places: pairs measured slower.
 #pragma once
 
 #include "lines.h"
@@ -61,7 +60,7 @@ template <class Ops, int HALVES> struct Staged {
         const unsigned char *staging;
     };
 
-    static size_t bytes(const Lines &) { return 16 * HALVES; }
+    static constexpr size_t bytes(const Lines &) { return 16 * HALVES; }
 
     static size_t first_entry(const Lines &) { return 0; }
 

@@ -1,6 +1,6 @@
 // The output buffer's writing, and the report that ends the process.
 
-#include "output.h"
+#include "sink.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -29,21 +29,26 @@ void fail(const char *fmt, ...)
 // for the reader again and again; so the output goes in blocks small
 // enough for the first-level cache to hold while the system copies them,
 // and for the reader to take each while the next is made, and no write is
-// larger than the block: one that runs a little past two of the pipe's
-// pages takes a third. Into a file or a device, large blocks make fewer
-// calls. A pipe is widened too, so that more blocks fit in it before the
-// writer has to wait: Linux has F_SETPIPE_SZ; elsewhere the pipe keeps the
-// size it has, and nothing depends on the widening.
+// larger than a block. Into a file or a device, large blocks make fewer
+// calls.
 size_t sink_block()
 {
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
         return BLOCK;
+    return PIPE_BLOCK;
+}
+
+// A wider pipe holds more blocks before the writer has to wait. Linux has
+// F_SETPIPE_SZ; elsewhere the pipe keeps the size it has, and nothing
+// depends on the widening.
+void widen_pipe()
+{
 #if defined(__linux__) && defined(F_SETPIPE_SZ)
-    if (S_ISFIFO(st.st_mode))
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
 #endif
-    return PIPE_BLOCK;
 }
 
 // Writes out everything collected, however the descriptor takes it: a write

@@ -2,31 +2,24 @@
 //
 // The output is a header line with the node count (always 1), the packet
 // count N and the number of orders (N factorial, exact at every size), then
-// one line per order in ascending lexicographic order:
+// one line per order in ascending lexicographic order, each ending with a
+// space before its newline:
 //
 //     1 3 6 // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)
 //     0: 0 1 2
 //     0: 0 2 1
 //     ...
 //
-// Each order line is the node number, a colon and a space, then every packet
-// followed by one space, then a newline.
-//
-// The output grows as N factorial, so the program is built around producing
-// bytes cheaply. Consecutive orders share a long prefix: the orders come in
-// groups that share all but their last TAIL positions, and within a group
-// those positions run through the TAIL! arrangements of the same TAIL packets
-// in lexicographic order. A line is therefore its group's head (the node and
-// the prefix packets, rendered once per group), then the group's TAIL packet
-// texts in one of TAIL! orders, then a newline.
-//
-// This file reads the command line, works out the layout of the lines and
-// enumerates the groups. The loop that writes a group's lines comes in
-// versions for several kinds of processor (lines.h), of which one is picked
-// when the program starts; they write the same bytes. The lines go into a
-// large output buffer, which is written with plain write(2) calls.
+// The output grows as N factorial, so the program is built around making
+// bytes cheaply. Consecutive orders share a long prefix, so the lines come
+// in groups that differ only in their last TAIL texts (lines.h). This file
+// reads the command line, lays out the lines and steps through the groups;
+// a version of the line loop, picked for the processor when the program
+// starts, writes each group's lines into the output buffer, which goes out
+// a block at a time in plain write(2) calls (sink.h).
 
 #include "lines.h"
+#include "sink.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 int NUM_PACKETS = 5; // the packet count N, set from -n
@@ -108,12 +103,11 @@ static int packet_count(const char *value)
     return static_cast<int>(n);
 }
 
-// N factorial is computed in limbs of LIMB_DIGITS decimal digits each.
 static constexpr int LIMB_DIGITS = 9;
 static constexpr uint32_t LIMB_BASE = 1000000000u;
 
-// How many limbs N factorial may need: each factor up to 10000 adds at most
-// five digits, so never more than one limb.
+// How many limbs N factorial may need: it starts in one, and each factor,
+// of at most five digits, adds at most one more.
 static size_t factorial_limbs(int n)
 {
     return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
@@ -159,8 +153,7 @@ struct Layout {
     unsigned char arrangement[TAIL_ORDERS][TAIL];
     // For each pattern of text widths, the chosen version's table entries
     // of every arrangement in turn, table_bytes a pattern. pattern_of turns
-    // a width key (two bits a text, its width less two) into the number of
-    // its pattern.
+    // a width key into the number of its pattern.
     unsigned char *tables;
     size_t table_bytes;
     uint8_t pattern_of[1 << (2 * TAIL)];
@@ -241,15 +234,16 @@ static void print_array(Output &out, const Layout &lay, const int *arr, int coun
 }
 
 // ---- Groups ---------------------------------------------------------------
+//
+// The helpers of the enumeration's loop are always inlined into it, so that
+// its code does not hang on the compiler's budget for inlining into main.
 
-// One group as the enumeration keeps it: what the line loop reads (lines),
-// the buffers behind it, where each prefix packet starts in the head, and
-// the first prefix position changed since the head was rendered.
+// One group as the enumeration keeps it: what the line loop reads, where
+// each prefix packet starts in the head, and the first prefix position
+// changed since the head was rendered.
 struct GroupState {
     Group view;
-    char *head;
-    unsigned char *tail;
-    size_t *offset; // offset[i]: where prefix position i starts in head
+    size_t *offset; // offset[i]: where prefix position i starts in the head
     int stale;
 };
 
@@ -267,7 +261,7 @@ struct Six {
 static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packets at the head's end");
 
 // The six packets that follow the run's prefix in order.
-static Six six_of(const Layout &lay, const int *order)
+[[gnu::always_inline]] static inline Six six_of(const Layout &lay, const int *order)
 {
     Six six;
     six.key = 0;
@@ -280,10 +274,11 @@ static Six six_of(const Layout &lay, const int *order)
 }
 
 // Renders the run's prefix into g's head where it changed, from g.stale.
-static void render_prefix(const Layout &lay, GroupState &g, const int *order, int prefix)
+[[gnu::always_inline]] static inline void render_prefix(const Layout &lay, GroupState &g, const int *order,
+                                                        int prefix)
 {
     size_t at = g.offset[g.stale];
-    char *head = g.head + at;
+    char *head = g.view.head + at;
     for (int t = g.stale; t < prefix; t++) {
         const Text &text = lay.texts[order[t]];
         memcpy(head, text.bytes, sizeof text.bytes);
@@ -305,16 +300,16 @@ static void render_prefix(const Layout &lay, GroupState &g, const int *order, in
 {
     const int prefix = lay.n - TAIL - 1;
     render_prefix(lay, g, order, prefix);
-    char *head = g.head + g.offset[prefix];
+    char *head = g.view.head + g.offset[prefix];
     memcpy(head, six.text[c]->bytes, sizeof six.text[c]->bytes);
     head += six.text[c]->len;
     memset(head, 0, TAIL_BYTES_MAX);
-    g.head[lay.lines.line_len - 1] = '\n';
+    g.view.head[lay.lines.line_len - 1] = '\n';
 
     const Text *tail[TAIL];
     for (int t = 0; t < TAIL; t++)
         tail[t] = six.text[t < c ? t : t + 1];
-    version.put_tail(lay.lines, tail, g.tail);
+    version.put_tail(lay.lines, tail, g.view.tail);
     unsigned below = (1u << (2 * c)) - 1;
     unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
     g.view.table = lay.tables + lay.pattern_of[key] * lay.table_bytes;
@@ -322,9 +317,7 @@ static void render_prefix(const Layout &lay, GroupState &g, const int *order, in
 
 // Steps order to the first order of the next run: the next order of its
 // prefix, with the six after it ascending. Returns the first position that
-// changed, or -1 when the run was the last one that keeps order[0 ..
-// depth-1]. makePermutation's depth is 0, since the enumeration starts with
-// no packet placed, so that is the last order of all.
+// changed, or -1 after the last run; no position below depth changes.
 static int next_run(const Layout &lay, int *order, int depth)
 {
     const int n = lay.n, prefix = n - TAIL - 1;
@@ -346,20 +339,14 @@ static int next_run(const Layout &lay, int *order, int depth)
 
 // ---- Enumeration ----------------------------------------------------------
 
-// Writes every completion of the partial order in order[0 .. depth-1], whose
-// remaining positions hold the other packets in ascending order. The whole
-// enumeration is this one call at depth 0, since it starts with no packet
-// placed: the groups of one call step through every order by themselves
-// (next_run), so no call goes deeper.
+// Writes every order; from six packets on, a group at a time with
+// write_group. depth, the positions already placed, is always 0: one call
+// steps through every order (next_run).
 //
-// The two groups are used in turn, so that a group is made ready a whole
-// group's worth of stores before its lines read it. Read back at once, the
-// head and the tail, written in pieces of a few bytes, would have to wait
-// for every store still queued (the previous group's lines, most of them
-// bound for memory beyond the first-level cache) before the processor
-// could load them whole.
-static void makePermutation(Output &out, const Layout &lay, const LineVersion &version, GroupState *groups,
-                            int *order, int depth)
+// Two groups alternate: one is made ready while the other is written, so no
+// head is read back behind queued stores.
+static void makePermutation(Output &out, const Layout &lay, const LineVersion &version, GroupLoop write_group,
+                            GroupState *groups, int *order, int depth)
 {
     if (lay.n <= TAIL) {
         // A single group of at most 120 short lines, each written as it is.
@@ -372,7 +359,6 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
         }
         return;
     }
-    const GroupWriter write_group = version.writer(lay.lines);
     int cur = 0;
     Six six = six_of(lay, order);
     prepare_group(lay, version, groups[0], order, six, 0);
@@ -423,26 +409,31 @@ static void processArgs(int argc, char **argv)
 }
 
 // Every version of the line loop (versions.def), best first; those that
-// this build does not carry have no writer.
+// this build does not carry have no loop_for.
 static const LineVersion *const VERSIONS[] = {
 #define LINE_VERSION(name, object, family, width) &object,
 #include "versions.def"
 #undef LINE_VERSION
 };
 
+static constexpr std::string_view FAMILIES[] = {
+#define LINE_VERSION(name, object, family, width) #family,
+#include "versions.def"
+#undef LINE_VERSION
+};
+static_assert(FAMILIES[std::size(FAMILIES) - 1] == "any",
+              "the list ends with a version that every build carries and every processor runs");
+
 // Picks the version of the line loop: the first of the list that the build
-// carries and the processor runs, or the one that the environment variable
-// PERMLIST_SIMD names (unset or empty: the first). A name that this build
-// does not carry, or one that this processor cannot run, or any other
-// value, ends the program before it writes anything, saying which. The list
-// ends with a version that every build carries and every processor runs,
-// so that without PERMLIST_SIMD the first loop always returns.
+// carries and the processor runs (at the latest the list's last), or the
+// one that PERMLIST_SIMD names, if it can; else the program ends before any
+// output, saying why.
 static const LineVersion &choose_lines()
 {
     const char *forced = getenv("PERMLIST_SIMD");
     if (forced == nullptr || *forced == '\0') {
         for (const LineVersion *v : VERSIONS)
-            if (v->writer != nullptr && v->supported())
+            if (v->loop_for != nullptr && v->supported())
                 return *v;
     }
     bool known = false, carried = false;
@@ -450,7 +441,7 @@ static const LineVersion &choose_lines()
         if (strcmp(v->name, forced) != 0)
             continue;
         known = true;
-        if (v->writer == nullptr)
+        if (v->loop_for == nullptr)
             continue;
         carried = true;
         if (v->supported())
@@ -490,7 +481,7 @@ static int *lay_out(Layout &lay, int n)
         lay.lines.line_len += t.len;
         widest = t.len;
     }
-    lay.lines.halves = widest <= 3 ? 1 : 2;
+    lay.lines.halves = widest <= ONE_HALF_TEXT_MAX ? 1 : 2;
     return order;
 }
 
@@ -513,18 +504,17 @@ static void set_up_groups(const Layout &lay, const LineVersion &version, GroupSt
     const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.tail_bytes(lay.lines);
     for (int b = 0; b < 2; b++) {
         GroupState &g = groups[b];
-        g.head = static_cast<char *>(xmalloc(head_size));
-        memset(g.head, 0, head_size);
-        memcpy(g.head, lay.node, lay.node_len);
-        // On a cache line, so that no load of 16 bytes of it falls across two.
-        g.tail = static_cast<unsigned char *>(xmalloc_aligned(tail_size));
-        memset(g.tail, 0, tail_size);
+        g.view.head = static_cast<char *>(xmalloc(head_size));
+        memset(g.view.head, 0, head_size);
+        memcpy(g.view.head, lay.node, lay.node_len);
+        // On a cache line, so that the shuffle family's 16-byte loads of
+        // its source fall within one.
+        g.view.tail = static_cast<unsigned char *>(xmalloc_aligned(tail_size));
+        memset(g.view.tail, 0, tail_size);
+        g.view.table = nullptr;
         g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
         g.offset[0] = lay.node_len;
         g.stale = 0;
-        g.view.head = g.head;
-        g.view.tail = g.tail;
-        g.view.table = nullptr;
     }
 }
 
@@ -545,14 +535,14 @@ static size_t lines_bytes_up_to(const Layout &lay, size_t block)
 }
 
 // Sets up the output buffer: room for a block or one line, whichever is
-// longer, but no more than all the lines where they take fewer bytes, so
-// that a short run touches no page it never fills; and the header. Lines
-// go in only up to the block (`limit`), so that no write is larger than
-// the block: the header and the first lines share a write where the header
-// is the shorter, and otherwise the header goes out alone. The buffer
-// starts on a cache line, so that the lines fall on the cache's lines the
-// same way in every run: glibc's malloc gives a large block 16 bytes past a
-// page, and the loops' 32-byte stores then cross a cache line more often.
+// longer, but no more than all the lines, so that a short run touches no
+// page it never fills; and room for the header. The loops put lines only up
+// to the block (`limit`), so that no write is larger than a block but for a
+// longer line or header, which goes out alone. At five packets or fewer the
+// header and all the lines go out in one write. The buffer starts on a
+// cache line, so that the lines fall on the cache's lines the same way in
+// every run: glibc's malloc gives a large block 16 bytes past a page, and
+// the loops' 32-byte stores then cross a cache line more often.
 static Output set_up_output(const Layout &lay)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
@@ -585,22 +575,24 @@ int main(int argc, char **argv)
     Layout lay = {};
     int *order = lay_out(lay, n);
     const LineVersion &version = choose_lines();
+    const GroupLoop write_group = n > TAIL ? version.loop_for(lay.lines) : nullptr;
     GroupState groups[2] = {};
     if (n > TAIL) {
         set_up_tables(lay, version);
         set_up_groups(lay, version, groups);
     }
+    widen_pipe();
     Output out = set_up_output(lay);
     put_header(out, n);
 
-    makePermutation(out, lay, version, groups, order, 0);
+    makePermutation(out, lay, version, write_group, groups, order, 0);
     flush_out(out);
     free(order);
     free(lay.texts);
     free(lay.tables);
     for (GroupState &g : groups) {
-        free(g.head);
-        free(g.tail);
+        free(g.view.head);
+        free(g.view.tail);
         free(g.offset);
     }
     free(out.buf);

@@ -4,7 +4,7 @@
 // that both manual pages bear.
 
 #include "documents.h"
-#include "output.h"
+#include "sink.h"
 #include "write_limits.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,8 @@ std::string prose(const char *path)
 // block sizes or of the pipe's width must be made in the documents too.
 TEST(Documents, WriteSizesAndThePipesWidthAreTheCodes)
 {
-    EXPECT_EQ(PIPE_BLOCK, DOCUMENTED_PIPE_WRITE) << "the block for a pipe, output.h";
-    EXPECT_EQ(BLOCK, DOCUMENTED_FILE_WRITE) << "the block for a file, output.h";
+    EXPECT_EQ(PIPE_BLOCK, DOCUMENTED_PIPE_WRITE) << "the block for a pipe, sink.h";
+    EXPECT_EQ(BLOCK, DOCUMENTED_FILE_WRITE) << "the block for a file, sink.h";
     const std::string pipe_write = std::to_string(DOCUMENTED_PIPE_WRITE >> 10),
                       file_write = std::to_string(DOCUMENTED_FILE_WRITE >> 10),
                       pipe_size = std::to_string(DOCUMENTED_PIPE_SIZE >> 20);

@@ -47,7 +47,7 @@ TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
     for (const Listed &l : LISTED) {
         SCOPED_TRACE(testing::Message()
                      << l.object << " (" << l.version->name << ", family " << l.family << ")");
-        bool in_build = l.version->writer != nullptr;
+        bool in_build = l.version->loop_for != nullptr;
         EXPECT_EQ(in_build, l.listed_here) << "whether this build carries it, as the list says";
         if (!in_build) {
             EXPECT_FALSE(l.version->supported()) << "a version this build lacks says the processor runs it";
