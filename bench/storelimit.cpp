@@ -9,20 +9,12 @@
 // for the instruction set of the versions of that width, so that nothing
 // here is chosen at run time.
 //
-// --aligned gives the ceiling of aligned stores instead: the same bytes a
-// block (the whole lines that fit) and the same writes, but the block is
-// filled with aligned stores of MOVE_BYTES from registers that hold the
-// first cache line's worth of the lines, with no load and no store that
-// crosses a cache line. No version of that width can fill its blocks
-// faster, so this shows how much room is left above the store limit.
+// --block BYTES and --widen make it the writer that the benchmark compares
+// the generator with through pipes: blocks of that many bytes' whole lines
+// (default the generator's block into a file), each written whole, with the
+// pipe on standard output widened to 1 MiB first (Linux only).
 //
-// --block BYTES, --write BYTES and --widen make it the writer that the
-// benchmark compares the generator with on other sinks than /dev/null: a
-// block of that many bytes' whole lines (default the generator's), written
-// in slices of that many bytes (default the whole block), with the pipe on
-// standard output widened to 1 MiB first (Linux only).
-//
-// usage: storelimit_W [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]
+// usage: storelimit_W [--block BYTES] [--widen] LINE_LEN [BYTES]
 // (no BYTES: until killed)
 #include "sink.h"
 
@@ -43,8 +35,6 @@ static_assert(MOVE_BYTES >= 16 && (MOVE_BYTES & (MOVE_BYTES - 1)) == 0 && CACHE_
 // one of the width's own, and one of 16 bytes for shorter lines.
 typedef unsigned char Move __attribute__((vector_size(MOVE_BYTES), aligned(1), may_alias));
 typedef unsigned char Move16 __attribute__((vector_size(16), aligned(1), may_alias));
-// A vector of the width at its natural alignment, for the aligned stores.
-typedef unsigned char Aligned __attribute__((vector_size(MOVE_BYTES), may_alias));
 
 // Copies a line of len >= STEP bytes in moves of the type V, two a step, as
 // the generator's head copies go, the last move ending at the line's end.
@@ -79,29 +69,9 @@ static size_t fill_lines(char *out, size_t block, const char *line, size_t len)
     return static_cast<size_t>(p - out);
 }
 
-// Fills the block, which starts on a cache line, with as many bytes as
-// fill_lines would, in aligned stores of the first cache line's worth of
-// the lines; returns the bytes used. The vectors are loaded once and stay
-// in registers, so the loop is stores alone.
-static size_t fill_aligned(char *out, size_t block, const char *first, size_t len)
-{
-    constexpr size_t HELD = CACHE_LINE / MOVE_BYTES;
-    const size_t used = block / len * len;
-    Aligned held[HELD];
-    memcpy(held, first, sizeof held);
-    // The block is allocated in whole cache lines, so rounding up stays
-    // inside it.
-    for (char *p = out; p < out + used; p += CACHE_LINE)
-        for (size_t k = 0; k < HELD; k++)
-            *reinterpret_cast<Aligned *>(p + k * MOVE_BYTES) = held[k];
-    return used;
-}
-
 [[noreturn]] static void usage()
 {
-    fprintf(stderr,
-            "usage: storelimit_%d [--aligned] [--block BYTES] [--write BYTES] [--widen] LINE_LEN [BYTES]\n",
-            MOVE_BYTES);
+    fprintf(stderr, "usage: storelimit_%d [--block BYTES] [--widen] LINE_LEN [BYTES]\n", MOVE_BYTES);
     exit(2);
 }
 
@@ -136,18 +106,14 @@ static void widen()
 
 int main(int argc, char **argv)
 {
-    bool aligned = false, widened = false;
-    size_t block = BLOCK, slice = 0;
+    bool widened = false;
+    size_t block = BLOCK;
     int i = 1;
     for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
-        if (strcmp(argv[i], "--aligned") == 0)
-            aligned = true;
-        else if (strcmp(argv[i], "--widen") == 0)
+        if (strcmp(argv[i], "--widen") == 0)
             widened = true;
         else if (strcmp(argv[i], "--block") == 0 && i + 1 < argc)
             block = static_cast<size_t>(count_of(argv[++i], BLOCK_MAX));
-        else if (strcmp(argv[i], "--write") == 0 && i + 1 < argc)
-            slice = static_cast<size_t>(count_of(argv[++i], BLOCK_MAX));
         else
             usage();
     }
@@ -159,8 +125,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "storelimit: a line has 2 bytes or more and fits in the block\n");
         return 2;
     }
-    if (slice == 0 || slice > block)
-        slice = block;
     if (widened)
         widen();
     // The block starts on a cache line, as the generator's output does,
@@ -176,21 +140,14 @@ int main(int argc, char **argv)
     // The ready-made line: digits and blanks, ending in a newline.
     for (size_t k = 0; k < len; k++)
         line[k] = k == len - 1 ? '\n' : k % 2 ? ' ' : static_cast<char>('0' + k % 10);
-    // The aligned stores take the first cache line's worth of the lines as
-    // they follow one another, which holds several lines where they are
-    // short.
-    char first[CACHE_LINE];
-    for (size_t k = 0; k < sizeof first; k++)
-        first[k] = line[k % len];
     while (left > 0) {
-        size_t n = aligned ? fill_aligned(out, block, first, len) : fill_lines(out, block, line, len);
+        size_t n = fill_lines(out, block, line, len);
         // Keep the compiler from dropping the stores.
         asm volatile("" : : "r"(out) : "memory");
         if (n > left)
             n = static_cast<size_t>(left);
         for (size_t done = 0; done < n;) {
-            size_t part = n - done < slice ? n - done : slice;
-            ssize_t w = write(STDOUT_FILENO, out + done, part);
+            ssize_t w = write(STDOUT_FILENO, out + done, n - done);
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
