@@ -121,6 +121,7 @@ const Case CASES[] = {
     {"a name with a slash is a path", "/bin/true\n", "%%", ""},
     {"exit statuses and signals go unreported", "status3\nkillself\n", "%%%", ""},
     {"a file without execute permission", "noexec\n", "%%%", cannot("noexec", EACCES)},
+    {"a folder's name is refused as not executable", "/\n", "%%%", cannot("/", EACCES)},
     {"a script without #! runs under the shell", "noshebang\n", "no shebang\n%%", ""},
     {"an overlong line runs as pieces of the most that one read takes", LONG + "\n", "%%%%%%",
      cannot(LONG.substr(0, PIECE), ENAMETOOLONG) + cannot(LONG.substr(PIECE), ENAMETOOLONG)},

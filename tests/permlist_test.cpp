@@ -340,6 +340,60 @@ TEST(PermlistOutput, FirstOrdersAreExactAtEveryLineLength)
     }
 }
 
+// The README and the manual page give a command that checks the orders'
+// order over a whole output: version order, which compares runs of digits
+// as numbers. At 11 packets, the first count with a two-digit packet, the
+// text's bytes put 10 before 9, so a check of the bytes would fail there,
+// as one that kept the header would at once. Each command runs as the
+// documents give it, through the shell, with a `permlist` first on the
+// search path that starts the generator as every run of these tests does.
+TEST(Permlist, OrdersPassTheDocumentsCheckOfTheirOrder)
+{
+    const std::string check = "permlist -n 11 | tail -n +2 | sort -c -V";
+    for (const char *path : {README_PATH, MANUAL_PATH}) {
+        std::string text = harness::read_file(path, 1 << 20), plain;
+        for (size_t i = 0; i < text.size(); i++) // a manual page's hyphens are "\-"
+            if (!(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-'))
+                plain += text[i];
+        EXPECT_NE(plain.find(check), std::string::npos) << path << " does not give the command " << check;
+    }
+    const std::string dir = harness::make_temp_dir();
+    // The generator's path, or the launcher's, and the words after argv[0].
+    harness::Run run = generator({}, {});
+    std::string script = "#!/bin/sh\nexec '" + run.path + "'";
+    for (size_t i = 1; i < run.argv.size(); i++)
+        script += " '" + run.argv[i] + "'";
+    harness::write_file(dir + "/permlist", script + " \"$@\"\n", 0755);
+    const struct {
+        std::string command, err; // err: a part of the report, for a check that fails
+        int status;
+    } cases[] = {
+        {check, "", 0},
+        {"permlist -n 11 | tail -n +2 | LC_ALL=C sort -c", "0: 0 1 2 3 4 5 6 7 8 10 9 ", 1},
+        {"permlist -n 11 | sort -c -V", "0: 0 1 2 3 4 5 6 7 8 9 10 ", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        auto r = harness::run({.path = "/bin/sh",
+                               .argv = {"sh", "-c", c.command},
+                               .setup =
+                                   [&dir, setup = run.setup] {
+                                       setup();
+                                       const char *path = getenv("PATH");
+                                       setenv("PATH", (dir + ":" + (path != nullptr ? path : "")).c_str(), 1);
+                                   },
+                               .max_bytes = 1 << 16,
+                               .seconds = harness::TEST_BUDGET / 2});
+        EXPECT_EQ(r.out, "");
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_TRUE(exited(r, c.status));
+    }
+    harness::remove_dir(dir);
+}
+
 TEST(Permlist, OptionForms)
 {
     const struct {
