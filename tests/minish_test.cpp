@@ -2,7 +2,6 @@
 // error and exit status out. Commands come from a private PATH of small
 // scripts.
 
-#include "error_func.h"
 #include "harness.h"
 
 #include <algorithm>
@@ -87,14 +86,17 @@ harness::Result minish(const std::string &input, Input kind, const std::vector<s
 // in pieces of this size.
 constexpr size_t PIECE = 4095;
 
+// The longest report, its newline included, as the manual page states it.
+constexpr size_t REPORT_MAX = 4095;
+
 // The report of a child that cannot run `line`: cut, as every report is, so
-// that it is at most ERR_LINE_MAX bytes with its error text and newline.
+// that it is at most REPORT_MAX bytes with its error text and newline.
 std::string cannot(const std::string &line, int err = ENOENT)
 {
     std::string suffix = std::string(":") + strerror(err) + "\n";
     std::string msg = "couldn't execute: " + line;
-    if (msg.size() + suffix.size() > ERR_LINE_MAX)
-        msg.resize(ERR_LINE_MAX - suffix.size());
+    if (msg.size() + suffix.size() > REPORT_MAX)
+        msg.resize(REPORT_MAX - suffix.size());
     return msg + suffix;
 }
 
