@@ -185,6 +185,69 @@ TEST(FailureMessages, FirstDifferenceNamesTheLineWhereOutputsPart)
     EXPECT_TRUE(harness::same_output("one\n", "one\n"));
 }
 
+// A read that passes its byte limit fails the test, whatever it gives back:
+// output longer than a test expects must not pass for the expected output
+// cut to its size. Each read is given its limit, which passes, and more,
+// which fails; the large sizes take more than one of read_file's reads.
+TEST(Reads, ReadFileFailsAFileLongerThanItsLimit)
+{
+    const struct {
+        size_t size, limit;
+    } cases[] = {{10, 10}, {11, 10}, {1, 0}, {200000, 200000}, {200001, 200000}, {300000, 100000}};
+    const std::string dir = harness::make_temp_dir(), path = dir + "/file";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.limit << " at most");
+        harness::write_file(path, std::string(c.size, 'x'));
+        std::string got;
+        if (c.size <= c.limit) {
+            got = harness::read_file(path, c.limit);
+        } else {
+            EXPECT_NONFATAL_FAILURE(got = harness::read_file(path, c.limit), "holds more than the " +
+                                                                                 std::to_string(c.limit) +
+                                                                                 " bytes expected at most");
+        }
+        EXPECT_EQ(got, std::string(std::min(c.size, c.limit), 'x'));
+    }
+    harness::remove_dir(dir);
+}
+
+TEST(Reads, ReadUntilFailsWhenMoreThanItsLimitComes)
+{
+    const struct {
+        size_t size, limit;
+        harness::Read end;
+    } cases[] = {
+        {10, 10, harness::Read::Ended},
+        {11, 10, harness::Read::TooMuch},
+        {1, 0, harness::Read::TooMuch},
+        {4096, 4095, harness::Read::TooMuch},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.limit << " at most");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0) << strerror(errno);
+        const std::string data(c.size, 'x');
+        ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        close(fds[1]);
+        std::string seen;
+        harness::Read end = harness::Read::Enough;
+        auto never = [](const std::string &) { return false; };
+        auto read = [&] {
+            end = harness::read_until(fds[0], seen, never, "what never comes", harness::TEST_BUDGET / 8,
+                                      c.limit);
+        };
+        if (c.end == harness::Read::TooMuch) {
+            EXPECT_NONFATAL_FAILURE(read(), "more than " + std::to_string(c.limit) +
+                                                " bytes came while waiting for what never comes");
+        } else {
+            read();
+        }
+        close(fds[0]);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(seen, data.substr(0, c.limit));
+    }
+}
+
 // proc_field() reads a field where its line starts, and the process's name,
 // the first field, can hold anything that a line holds: a field's name and
 // a value, or a newline (which the system writes as "\n") before them. Each
