@@ -748,11 +748,7 @@ TEST(PermlistWrites, ShortAndInterruptedWritesLoseNothing)
 
 // What the write library recorded of a run: each write to standard output,
 // and each size a pipe was to be widened to.
-struct Write {
-    size_t asked;
-    long took; // -1: it failed
-    bool ends_line;
-};
+using harness::Write;
 struct Record {
     std::vector<Write> writes;
     std::vector<long> widened;
@@ -800,37 +796,6 @@ Recorded recorded(const std::vector<std::string> &args, harness::Run run,
     r.record = read_record(dir + "/record");
     harness::remove_dir(dir);
     return r;
-}
-
-// The writes of `rec` that took their bytes, against the output that they
-// carry, `text`: each holds whole lines, at most `block` bytes of them or
-// one longer line alone, and each but the last left no room for one more
-// line.
-void expect_whole_lines_up_to(const Record &rec, const std::string &text, size_t block)
-{
-    size_t at = 0, taken = 0;
-    while (taken < rec.writes.size() && rec.writes[taken].took >= 0)
-        taken++;
-    for (size_t i = 0; i < taken; i++) {
-        const Write &w = rec.writes[i];
-        SCOPED_TRACE(testing::Message()
-                     << "write " << i + 1 << " of " << taken << ", " << w.asked << " bytes from byte " << at);
-        ASSERT_GT(w.asked, 0u);
-        ASSERT_LE(w.asked, text.size() - at) << "more than the output holds";
-        ASSERT_EQ(static_cast<size_t>(w.took), w.asked) << "a write came back short with nothing injected";
-        EXPECT_TRUE(w.ends_line) << "the write ends inside a line";
-        EXPECT_EQ(text[at + w.asked - 1], '\n') << "the write ends inside a line";
-        auto lines = std::count(text.begin() + static_cast<ptrdiff_t>(at),
-                                text.begin() + static_cast<ptrdiff_t>(at + w.asked), '\n');
-        if (w.asked > block) {
-            EXPECT_EQ(lines, 1) << "more than " << block << " bytes, and more than one line";
-        }
-        at += w.asked;
-        size_t next = text.find('\n', at);
-        if (i + 1 < taken && next != std::string::npos) {
-            EXPECT_GT(w.asked + (next + 1 - at), block) << "the next line would have fit";
-        }
-    }
 }
 
 // Whether the program asks for a wider pipe: on Linux, with F_SETPIPE_SZ;
@@ -907,7 +872,8 @@ TEST(PermlistWrites, WholeLinesUpToTheDocumentedSizes)
                 asked += w.asked;
             std::string text = whole ? short_text : first_orders(n, asked / line_length(n) + 2);
             EXPECT_TRUE(text.starts_with(r.result.out)) << "what arrived is not the output's start";
-            expect_whole_lines_up_to(r.record, text, file ? DOCUMENTED_FILE_WRITE : DOCUMENTED_PIPE_WRITE);
+            EXPECT_TRUE(harness::whole_lines_up_to(r.record.writes, text,
+                                                   file ? DOCUMENTED_FILE_WRITE : DOCUMENTED_PIPE_WRITE));
             EXPECT_EQ(r.record.widened, strcmp(sink, "pipe") == 0 ? PIPE_WIDENED : std::vector<long>{});
         }
     }
