@@ -4,6 +4,11 @@
 #include "harness.h"
 #include "write_limits.h"
 
+// The line loop, for the one figure of it that a test must follow (below).
+#define LINES_TARGET
+#include "lines_generic.h"
+#include "lines_loop.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -284,13 +289,21 @@ TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
 // The versions whose moves are 16 bytes hand a line's head, all of it but
 // its end, to the C library's copy from a length on: 512 bytes in 64-bit
 // code, 4096 in 32-bit code, where the library's copy gains on the loop's
-// only from some pages. From 100 packets on, the end holds the last five
-// packets and the newline in two 16-byte stores, so the head is the line
-// less 32 bytes. The counts whose heads stand just below the threshold of
-// this build and at or just above it, many groups each, must be exact.
+// only from some pages. The test states the length, and the build holds
+// the loop to it, so that the counts below move when the loop's length
+// does.
+constexpr size_t LIBRARY_COPY_FROM = UINTPTR_MAX > UINT32_MAX ? 512 : 4096;
+static_assert(Loop<Generic<0>>::LIBRARY_MIN == LIBRARY_COPY_FROM,
+              "the loop hands heads to the C library from another length than this test's: "
+              "take the test's to it");
+
+// From 100 packets on, the end holds the last five packets and the newline
+// in two 16-byte stores, so the head is the line less 32 bytes. The counts
+// whose heads stand just below the threshold of this build and at or just
+// above it, many groups each, must be exact.
 TEST(PermlistOutput, HeadsOnBothSidesOfTheLibraryCopy)
 {
-    const size_t threshold = UINTPTR_MAX > UINT32_MAX ? 512 : 4096;
+    const size_t threshold = LIBRARY_COPY_FROM;
     auto head = [](int n) { return line_length(n) - 32; };
     int below = 100;
     while (head(below + 1) < threshold)
