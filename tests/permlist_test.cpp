@@ -758,16 +758,16 @@ Record read_record(const std::string &path)
         nl = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, nl - at);
         unsigned long asked = 0;
-        int ends_line = 0, read = -1;
+        int ends_line = 0, used = -1;
         Write w = {};
         Widening widening = {};
-        if (sscanf(line.c_str(), "write %lu %ld %d%n", &asked, &w.took, &ends_line, &read) == 3 &&
-            read == static_cast<int>(line.size())) {
+        if (sscanf(line.c_str(), "write %lu %ld %d%n", &asked, &w.took, &ends_line, &used) == 3 &&
+            used == static_cast<int>(line.size())) {
             w.asked = asked;
             w.ends_line = ends_line != 0;
             rec.writes.push_back(w);
-        } else if (sscanf(line.c_str(), "widen %d %ld%n", &widening.fd, &widening.size, &read) == 2 &&
-                   read == static_cast<int>(line.size())) {
+        } else if (sscanf(line.c_str(), "widen %d %ld%n", &widening.fd, &widening.size, &used) == 2 &&
+                   used == static_cast<int>(line.size())) {
             rec.widened.push_back(widening);
         } else {
             ADD_FAILURE() << "a line of the write library's record that this test cannot read: " << line;
