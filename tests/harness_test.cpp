@@ -232,15 +232,15 @@ TEST(Reads, ReadUntilFailsWhenMoreThanItsLimitComes)
         std::string seen;
         harness::Read end = harness::Read::Enough;
         auto never = [](const std::string &) { return false; };
-        auto read = [&] {
+        auto read_all = [&] {
             end = harness::read_until(fds[0], seen, never, "what never comes", harness::TEST_BUDGET / 8,
                                       c.limit);
         };
         if (c.end == harness::Read::TooMuch) {
-            EXPECT_NONFATAL_FAILURE(read(), "more than " + std::to_string(c.limit) +
-                                                " bytes came while waiting for what never comes");
+            EXPECT_NONFATAL_FAILURE(read_all(), "more than " + std::to_string(c.limit) +
+                                                    " bytes came while waiting for what never comes");
         } else {
-            read();
+            read_all();
         }
         close(fds[0]);
         EXPECT_EQ(end, c.end);
@@ -250,9 +250,8 @@ TEST(Reads, ReadUntilFailsWhenMoreThanItsLimitComes)
 
 // The check of a program's writes, on records made up to pass it and to
 // fail it once each way, against an output of twenty 10-byte lines in
-// blocks of 40 bytes. A write taken short is one that the program did not
-// make whole; the last may be short of a block, and a failed write ends
-// what is checked.
+// blocks of 40 bytes: only the last write may leave room for a line more,
+// and a failed write ends what is checked.
 TEST(Writes, WholeLinesUpToABlockFailsEachWayOnce)
 {
     std::string text;
