@@ -2,7 +2,7 @@
 // two routines that return. The first input byte picks the routine and the
 // second the error number; the rest, up to any NUL byte, is the message.
 //
-// Every line written must be at most ERR_LINE_MAX bytes, end with the one
+// Every line written must be at most REPORT_MAX bytes, end with the one
 // newline the routine adds, keep the error suffix whole, and hold a prefix of
 // the message that is the whole message whenever it fits.
 
@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+// The longest report, its newline included, as the runner's manual page
+// states it.
+static constexpr size_t REPORT_MAX = 4095;
 
 static char captured[16384];
 static FILE *capture;
@@ -58,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string line(captured, static_cast<size_t>(written));
     std::string tail = suffix ? std::string(":") + strerror(err) + "\n" : "\n";
-    check(line.size() <= ERR_LINE_MAX, "line longer than ERR_LINE_MAX bytes");
+    check(line.size() <= REPORT_MAX, "line longer than REPORT_MAX bytes");
     check(!line.empty() && line.back() == '\n', "line does not end with a newline");
     check(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0,
           "suffix or newline missing");
     std::string kept = line.substr(0, line.size() - tail.size());
     check(msg.compare(0, kept.size(), kept) == 0, "message text is not a prefix of the message");
-    check(kept.size() == msg.size() || line.size() == ERR_LINE_MAX, "message cut although it fits");
+    check(kept.size() == msg.size() || line.size() == REPORT_MAX, "message cut although it fits");
     return 0;
 }

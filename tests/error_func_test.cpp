@@ -195,12 +195,16 @@ TEST(ErrorRoutines, EveryStreamIsFlushedBeforeTheProcessCanEnd)
     }
 }
 
-// The composed line never passes ERR_LINE_MAX bytes and always keeps its
+// The longest report, its newline included, as the runner's manual page
+// states it.
+constexpr size_t REPORT_MAX = 4095;
+
+// The composed line never passes REPORT_MAX bytes and always keeps its
 // suffix and newline: the message gives way.
 TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
 {
     const std::string suffix = ":" + ENOENT_TEXT;
-    const size_t fits_plain = ERR_TEXT_MAX, fits_suffixed = ERR_TEXT_MAX - suffix.size();
+    const size_t fits_plain = REPORT_MAX - 1, fits_suffixed = fits_plain - suffix.size();
     // The runner's longest message: its prefix and a line of the most that
     // one read takes.
     const size_t longest_line = 4095, runner_longest = strlen("couldn't execute: ") + longest_line;
@@ -211,10 +215,7 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
     } cases[] = {
         {fits_plain, false, fits_plain},
         {fits_plain + 1, false, fits_plain},
-        // The limit as documented, not as the header has it: a line built
-        // in a 4096-byte buffer, its terminating NUL included, is at most
-        // 4095 bytes with its newline.
-        {100000, false, 4095 - 1},
+        {100000, false, fits_plain},
         {fits_suffixed, true, fits_suffixed},
         {fits_suffixed + 1, true, fits_suffixed},
         {runner_longest, true, fits_suffixed},
@@ -232,7 +233,7 @@ TEST(ErrorRoutines, OverlongMessageIsCutBeforeSuffixAndNewline)
         std::string want = std::string(c.kept, 'a') + (c.with_suffix ? suffix : "") + "\n";
         EXPECT_EQ(r.err.size(), want.size());
         EXPECT_TRUE(harness::same_output(r.err, want));
-        EXPECT_LE(r.err.size(), ERR_LINE_MAX);
+        EXPECT_LE(r.err.size(), REPORT_MAX);
     }
 }
 

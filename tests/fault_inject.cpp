@@ -6,7 +6,10 @@
 // after errno is set, so that the runner's handler runs between the failure
 // and its report; or vfork: every vfork fails, with EAGAIN as for a lack of
 // resources, while fork works, so that the runner's fallback to a plain fork
-// can be checked, line after line.
+// can be checked, line after line; or pipe: every pipe (pipe and pipe2)
+// fails, with EMFILE as when the process has no descriptors to spare, so
+// that the runner's start without the pipe that tells it how an exec went
+// can be checked.
 
 #include <cerrno>
 #include <csignal>
@@ -79,6 +82,26 @@ extern "C" pid_t vfork()
         return -1;
     return next<pid_t (*)()>("fork")();
 }
+
+extern "C" int pipe(int fds[2])
+{
+    if (failing("pipe")) {
+        errno = EMFILE;
+        return -1;
+    }
+    return next<int (*)(int *)>("pipe")(fds);
+}
+
+#ifdef __linux__
+extern "C" int pipe2(int fds[2], int flags)
+{
+    if (failing("pipe")) {
+        errno = EMFILE;
+        return -1;
+    }
+    return next<int (*)(int *, int)>("pipe2")(fds, flags);
+}
+#endif
 
 extern "C" pid_t waitpid(pid_t pid, int *status, int options)
 {

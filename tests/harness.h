@@ -145,6 +145,53 @@ inline testing::AssertionResult same_output(const std::string &got, const std::s
     return testing::AssertionFailure() << first_difference(got, want);
 }
 
+// ---- Writes in whole lines --------------------------------------------
+
+// One write to a descriptor, as a record of a program's writes has it.
+struct Write {
+    size_t asked;
+    long took;      // the bytes taken, or -1: it failed
+    bool ends_line; // the bytes asked for end with a newline
+};
+
+// Whether the writes, up to the first that failed, carry `text` from its
+// start in whole lines: each at most `block` bytes of them or one longer
+// line alone, each but the last with no room left for one more line, and
+// each taken whole. A failure names the first write that is not so.
+inline testing::AssertionResult whole_lines_up_to(const std::vector<Write> &writes, const std::string &text,
+                                                  size_t block)
+{
+    size_t at = 0, taken = 0;
+    while (taken < writes.size() && writes[taken].took >= 0)
+        taken++;
+    for (size_t i = 0; i < taken; i++) {
+        const Write &w = writes[i];
+        auto fails = [&] {
+            return testing::AssertionFailure() << "write " << i + 1 << " of " << taken << ", " << w.asked
+                                               << " bytes from byte " << at << ": ";
+        };
+        if (w.asked == 0)
+            return fails() << "it asked for nothing";
+        if (w.asked > text.size() - at)
+            return fails() << "more than the output holds";
+        if (static_cast<size_t>(w.took) != w.asked)
+            return fails() << "it took " << w.took << ", with nothing injected";
+        if (!w.ends_line)
+            return fails() << "its bytes end inside a line";
+        if (text[at + w.asked - 1] != '\n')
+            return fails() << "it ends inside a line of the output";
+        auto lines = std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                text.begin() + static_cast<std::ptrdiff_t>(at + w.asked), '\n');
+        if (w.asked > block && lines > 1)
+            return fails() << "more than " << block << " bytes, and " << lines << " lines";
+        const size_t end = at + w.asked, next = text.find('\n', end);
+        if (i + 1 < taken && next != std::string::npos && w.asked + (next + 1 - end) <= block)
+            return fails() << "the next line, of " << next + 1 - end << " bytes, would have fit";
+        at = end;
+    }
+    return testing::AssertionSuccess();
+}
+
 // ---- Time ---------------------------------------------------------------
 
 // All the waits of one test together get four fifths of the time after

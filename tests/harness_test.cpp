@@ -185,6 +185,126 @@ TEST(FailureMessages, FirstDifferenceNamesTheLineWhereOutputsPart)
     EXPECT_TRUE(harness::same_output("one\n", "one\n"));
 }
 
+// A read that passes its byte limit fails the test, whatever it gives back:
+// output longer than a test expects must not pass for the expected output
+// cut to its size. Each read is given its limit, which passes, and more,
+// which fails; the large sizes take more than one of read_file's reads.
+TEST(Reads, ReadFileFailsAFileLongerThanItsLimit)
+{
+    const struct {
+        size_t size, limit;
+    } cases[] = {{10, 10}, {11, 10}, {1, 0}, {200000, 200000}, {200001, 200000}, {300000, 100000}};
+    const std::string dir = harness::make_temp_dir(), path = dir + "/file";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.limit << " at most");
+        harness::write_file(path, std::string(c.size, 'x'));
+        std::string got;
+        if (c.size <= c.limit) {
+            got = harness::read_file(path, c.limit);
+        } else {
+            EXPECT_NONFATAL_FAILURE(got = harness::read_file(path, c.limit), "holds more than the " +
+                                                                                 std::to_string(c.limit) +
+                                                                                 " bytes expected at most");
+        }
+        EXPECT_EQ(got, std::string(std::min(c.size, c.limit), 'x'));
+    }
+    harness::remove_dir(dir);
+}
+
+TEST(Reads, ReadUntilFailsWhenMoreThanItsLimitComes)
+{
+    const struct {
+        size_t size, limit;
+        harness::Read end;
+    } cases[] = {
+        {10, 10, harness::Read::Ended},
+        {11, 10, harness::Read::TooMuch},
+        {1, 0, harness::Read::TooMuch},
+        {4096, 4095, harness::Read::TooMuch},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.limit << " at most");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0) << strerror(errno);
+        const std::string data(c.size, 'x');
+        ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        close(fds[1]);
+        std::string seen;
+        harness::Read end = harness::Read::Enough;
+        auto never = [](const std::string &) { return false; };
+        auto read_all = [&] {
+            end = harness::read_until(fds[0], seen, never, "what never comes", harness::TEST_BUDGET / 8,
+                                      c.limit);
+        };
+        if (c.end == harness::Read::TooMuch) {
+            EXPECT_NONFATAL_FAILURE(read_all(), "more than " + std::to_string(c.limit) +
+                                                    " bytes came while waiting for what never comes");
+        } else {
+            read_all();
+        }
+        close(fds[0]);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(seen, data.substr(0, c.limit));
+    }
+}
+
+// The check of a program's writes, on records made up to pass it and to
+// fail it once each way, against an output of twenty 10-byte lines in
+// blocks of 40 bytes: only the last write may leave room for a line more,
+// and a failed write ends what is checked.
+TEST(Writes, WholeLinesUpToABlockFailsEachWayOnce)
+{
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += "line " + std::to_string(1000 + i) + "\n";
+    ASSERT_EQ(text.size(), 200u);
+    auto whole = [](std::initializer_list<size_t> sizes) {
+        std::vector<harness::Write> writes;
+        for (size_t n : sizes)
+            writes.push_back({n, static_cast<long>(n), true});
+        return writes;
+    };
+    auto with = [](std::vector<harness::Write> writes, size_t i, harness::Write w) {
+        writes[i] = w;
+        return writes;
+    };
+    const struct {
+        const char *what;
+        std::vector<harness::Write> writes;
+        const char *message; // empty: it passes
+    } cases[] = {
+        {"full blocks", whole({40, 40, 40, 40, 40}), ""},
+        {"the last short of a block", whole({40, 40, 40, 40, 20}), ""},
+        {"a failed write ends the check", with(whole({40, 20, 40}), 2, {40, -1, true}), ""},
+        {"one line short of a full block", whole({30, 40, 40, 40, 40, 10}),
+         "write 1 of 6, 30 bytes from byte 0: the next line, of 10 bytes, would have fit"},
+        {"a short write just before the last", whole({40, 40, 40, 40, 20, 20}),
+         "write 5 of 6, 20 bytes from byte 160: the next line, of 10 bytes, would have fit"},
+        {"a write of nothing", whole({40, 0, 40}),
+         "write 2 of 3, 0 bytes from byte 40: it asked for nothing"},
+        {"more than the output", whole({40, 40, 40, 40, 50}),
+         "write 5 of 5, 50 bytes from byte 160: more than the output holds"},
+        {"a write taken short", with(whole({40, 40}), 1, {40, 39, true}),
+         "write 2 of 2, 40 bytes from byte 40: it took 39, with nothing injected"},
+        {"bytes that end inside a line", with(whole({40, 40}), 0, {40, 40, false}),
+         "write 1 of 2, 40 bytes from byte 0: its bytes end inside a line"},
+        {"a write that ends inside a line of the output", whole({35, 40}),
+         "write 1 of 2, 35 bytes from byte 0: it ends inside a line of the output"},
+        {"more than a block, of more than one line", whole({40, 50}),
+         "write 2 of 2, 50 bytes from byte 40: more than 40 bytes, and 5 lines"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::AssertionResult r = harness::whole_lines_up_to(c.writes, text, 40);
+        EXPECT_EQ(static_cast<bool>(r), *c.message == '\0');
+        EXPECT_STREQ(r.message(), c.message);
+    }
+    // A line longer than the block goes alone.
+    const std::string long_lines = std::string(49, 'a') + "\n" + std::string(59, 'b') + "\n" + "c\n";
+    EXPECT_TRUE(harness::whole_lines_up_to(whole({50, 60, 2}), long_lines, 40));
+    EXPECT_FALSE(harness::whole_lines_up_to(whole({50, 62}), long_lines, 40));
+}
+
 // proc_field() reads a field where its line starts, and the process's name,
 // the first field, can hold anything that a line holds: a field's name and
 // a value, or a newline (which the system writes as "\n") before them. Each

@@ -2,7 +2,6 @@
 // error and exit status out. Commands come from a private PATH of small
 // scripts.
 
-#include "error_func.h"
 #include "harness.h"
 
 #include <algorithm>
@@ -87,14 +86,17 @@ harness::Result minish(const std::string &input, Input kind, const std::vector<s
 // in pieces of this size.
 constexpr size_t PIECE = 4095;
 
+// The longest report, its newline included, as the manual page states it.
+constexpr size_t REPORT_MAX = 4095;
+
 // The report of a child that cannot run `line`: cut, as every report is, so
-// that it is at most ERR_LINE_MAX bytes with its error text and newline.
+// that it is at most REPORT_MAX bytes with its error text and newline.
 std::string cannot(const std::string &line, int err = ENOENT)
 {
     std::string suffix = std::string(":") + strerror(err) + "\n";
     std::string msg = "couldn't execute: " + line;
-    if (msg.size() + suffix.size() > ERR_LINE_MAX)
-        msg.resize(ERR_LINE_MAX - suffix.size());
+    if (msg.size() + suffix.size() > REPORT_MAX)
+        msg.resize(REPORT_MAX - suffix.size());
     return msg + suffix;
 }
 
@@ -239,21 +241,61 @@ TEST(Minish, FailingServicesReportAndExitWithStatusOne)
     }
 }
 
-// When vfork cannot make a process but fork can, the forked child must still
-// try the command rather than report the failed vfork as its own: a command
-// on the search path runs, and a missing one is reported as missing.
+// The runner starts a command by vfork, with a pipe that tells it whether
+// the exec failed; when either cannot be had, it starts the command again
+// by fork, and the forked child must still try the command rather than
+// report the failure that sent it there as its own: a command on the
+// search path runs, and a missing one is reported as missing, before the
+// next line runs. The first command is a script, whose shell takes one
+// descriptor more to read it.
+const Case FORK_FALLBACK_CASES[] = {
+    {"a command on the search path runs", "hello\n", "hello\n%%", ""},
+    {"a path runs", "/bin/echo\n", "\n%%", ""},
+    {"a missing command is reported as missing", "nosuch\n", "%%%", cannot("nosuch")},
+    {"a missing command, then a path", "nosuch\n/bin/echo\n", "%\n%%%", cannot("nosuch")},
+};
+
 TEST(Minish, WhenVforkFailsTheForkedChildStillTriesTheCommand)
 {
-    const Case cases[] = {
-        {"a command on the search path runs", "hello\n", "hello\n%%", ""},
-        {"a missing command is reported as missing", "nosuch\n", "%%%", cannot("nosuch")},
-    };
-    for (const Case &c : cases) {
+    for (const Case &c : FORK_FALLBACK_CASES) {
         SCOPED_TRACE(c.what);
         auto r = minish(c.input, Input::Pipe, fault_env("vfork"));
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(exited(r, 0));
+    }
+}
+
+// The status pipe cannot be made: every pipe fails as when the runner has
+// no descriptors to spare, or the runner has only its three standard
+// descriptors and one more, too few for a pipe's two ends. The pipe's
+// failure must send the command to the fork, not be ignored: a vfork
+// child without the pipe could not tell the runner that its exec failed,
+// and the report of a missing command would be lost.
+TEST(Minish, WhenTheStatusPipeCannotBeMadeTheForkedChildStillTriesTheCommand)
+{
+    for (bool limit : {false, true}) {
+#ifdef PROGRAM_LAUNCHER
+        if (limit)
+            continue; // the emulator needs descriptors of its own in the runner's process
+#endif
+        for (const Case &c : FORK_FALLBACK_CASES) {
+            if (limit && &c == FORK_FALLBACK_CASES)
+                continue; // the script's shell would have no descriptor left to read it
+            SCOPED_TRACE(std::string(c.what) + (limit ? ", four descriptors at most" : ", every pipe fails"));
+            harness::Run run = runner({.input = c.input, .in = Input::Pipe},
+                                      limit ? std::vector<std::string>{} : fault_env("pipe"));
+            if (limit)
+                run.setup = [] {
+                    struct rlimit rl = {4, 4};
+                    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                        harness::give_up("RLIMIT_NOFILE");
+                };
+            auto r = harness::run(run);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(exited(r, 0));
+        }
     }
 }
 
@@ -263,8 +305,8 @@ TEST(Minish, WhenVforkFailsTheForkedChildStillTriesTheCommand)
 // loader would complain. A command shows what it was given to preload.
 TEST(Minish, CommandsDoNotInheritTheFaultLibrary)
 {
-    // vfork is the one fault under which commands still run.
-    for (const char *fault : {"vfork", "none"}) {
+    // vfork and pipe are the faults under which commands still run.
+    for (const char *fault : {"vfork", "pipe", "none"}) {
         SCOPED_TRACE(fault);
         auto r = minish("preloads\n", Input::Pipe, fault_env(fault));
         EXPECT_EQ(r.out, "preloads []\n%%");

@@ -4,6 +4,11 @@
 #include "harness.h"
 #include "write_limits.h"
 
+// The line loop, for the one figure of it that a test must follow (below).
+#define LINES_TARGET
+#include "lines_generic.h"
+#include "lines_loop.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -284,13 +289,21 @@ TEST(PermlistOutput, OrdersStayExactOnEveryLineLayout)
 // The versions whose moves are 16 bytes hand a line's head, all of it but
 // its end, to the C library's copy from a length on: 512 bytes in 64-bit
 // code, 4096 in 32-bit code, where the library's copy gains on the loop's
-// only from some pages. From 100 packets on, the end holds the last five
-// packets and the newline in two 16-byte stores, so the head is the line
-// less 32 bytes. The counts whose heads stand just below the threshold of
-// this build and at or just above it, many groups each, must be exact.
+// only from some pages. The test states the length, and the build holds
+// the loop to it, so that the counts below move when the loop's length
+// does.
+constexpr size_t LIBRARY_COPY_FROM = UINTPTR_MAX > UINT32_MAX ? 512 : 4096;
+static_assert(Loop<Generic<0>>::LIBRARY_MIN == LIBRARY_COPY_FROM,
+              "the loop hands heads to the C library from another length than this test's: "
+              "take the test's to it");
+
+// From 100 packets on, the end holds the last five packets and the newline
+// in two 16-byte stores, so the head is the line less 32 bytes. The counts
+// whose heads stand just below the threshold of this build and at or just
+// above it, many groups each, must be exact.
 TEST(PermlistOutput, HeadsOnBothSidesOfTheLibraryCopy)
 {
-    const size_t threshold = UINTPTR_MAX > UINT32_MAX ? 512 : 4096;
+    const size_t threshold = LIBRARY_COPY_FROM;
     auto head = [](int n) { return line_length(n) - 32; };
     int below = 100;
     while (head(below + 1) < threshold)
@@ -774,62 +787,42 @@ std::function<void()> with_writes(const std::vector<std::pair<std::string, std::
     };
 }
 
-// Writes that take only part of what they are asked, down to one byte, or
-// are interrupted before they take anything, as a pipe's are when a
-// stopped reader is continued, and some file systems': every byte must still
-// arrive, once and in order. -n 3 is one write; -n 8, 806 KB, about a
-// hundred writes into a pipe and four into a file.
-TEST(PermlistWrites, ShortAndInterruptedWritesLoseNothing)
-{
-    for (const char *mode : {"one", "prime", "random"}) {
-        for (int n : {3, 8}) {
-            const std::string want = expected(n);
-            for (bool pipe : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "WRITE_SHORT=" << mode << ", -n " << n << " into a "
-                                                << (pipe ? "pipe" : "file"));
-                auto r = harness::run(
-                    generator({"-n", std::to_string(n)}, {.setup = with_writes({{"WRITE_SHORT", mode}}),
-                                                          .out = pipe ? Out::Lines : Out::File,
-                                                          .max_bytes = want.size(),
-                                                          .seconds = 120}));
-                EXPECT_TRUE(same_output(r.out, want));
-                EXPECT_EQ(r.err, "");
-                EXPECT_TRUE(exited(r, 0));
-            }
-        }
-    }
-}
-
 // What the write library recorded of a run: each write to standard output,
-// and each size a pipe was to be widened to.
-struct Write {
-    size_t asked;
-    long took; // -1: it failed
-    bool ends_line;
+// and each request to widen a pipe, the descriptor and the size asked for.
+using harness::Write;
+struct Widening {
+    int fd;
+    long size;
+    bool operator==(const Widening &) const = default;
 };
+std::ostream &operator<<(std::ostream &os, const Widening &w)
+{
+    return os << "widen descriptor " << w.fd << " to " << w.size << " bytes";
+}
 struct Record {
     std::vector<Write> writes;
-    std::vector<long> widened;
+    std::vector<Widening> widened;
 };
 
 Record read_record(const std::string &path)
 {
     Record rec;
-    std::istringstream lines(harness::read_file(path, 4 << 20));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "write") {
-            Write w = {};
-            int ends_line = 0;
-            words >> w.asked >> w.took >> ends_line;
+    const std::string text = harness::read_file(path);
+    for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+        nl = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, nl - at);
+        unsigned long asked = 0;
+        int ends_line = 0, used = -1;
+        Write w = {};
+        Widening widening = {};
+        if (sscanf(line.c_str(), "write %lu %ld %d%n", &asked, &w.took, &ends_line, &used) == 3 &&
+            used == static_cast<int>(line.size())) {
+            w.asked = asked;
             w.ends_line = ends_line != 0;
             rec.writes.push_back(w);
-        } else if (kind == "widen") {
-            long size = 0;
-            words >> size;
-            rec.widened.push_back(size);
+        } else if (sscanf(line.c_str(), "widen %d %ld%n", &widening.fd, &widening.size, &used) == 2 &&
+                   used == static_cast<int>(line.size())) {
+            rec.widened.push_back(widening);
         } else {
             ADD_FAILURE() << "a line of the write library's record that this test cannot read: " << line;
         }
@@ -856,61 +849,102 @@ Recorded recorded(const std::vector<std::string> &args, harness::Run run,
     return r;
 }
 
-// The writes of `rec` that took their bytes, against the output that they
-// carry, `text`: each holds whole lines, at most `block` bytes of them or
-// one longer line alone, and each but the last left no room for one more
-// line.
-void expect_whole_lines_up_to(const Record &rec, const std::string &text, size_t block)
+// Whether the writes of a run under WRITE_SHORT=mode were cut as the write
+// library says it cuts them: in "one" and "prime" every fourth call is
+// interrupted and every other takes one byte, or at most 4093; in
+// "random" each call that is not interrupted takes from one byte to all.
+testing::AssertionResult injected_as(const std::string &mode, const std::vector<Write> &writes)
 {
-    size_t at = 0, taken = 0;
-    while (taken < rec.writes.size() && rec.writes[taken].took >= 0)
-        taken++;
-    for (size_t i = 0; i < taken; i++) {
-        const Write &w = rec.writes[i];
-        SCOPED_TRACE(testing::Message()
-                     << "write " << i + 1 << " of " << taken << ", " << w.asked << " bytes from byte " << at);
-        ASSERT_GT(w.asked, 0u);
-        ASSERT_LE(w.asked, text.size() - at) << "more than the output holds";
-        ASSERT_EQ(static_cast<size_t>(w.took), w.asked) << "a write came back short with nothing injected";
-        EXPECT_TRUE(w.ends_line) << "the write ends inside a line";
-        EXPECT_EQ(text[at + w.asked - 1], '\n') << "the write ends inside a line";
-        auto lines = std::count(text.begin() + static_cast<ptrdiff_t>(at),
-                                text.begin() + static_cast<ptrdiff_t>(at + w.asked), '\n');
-        if (w.asked > block) {
-            EXPECT_EQ(lines, 1) << "more than " << block << " bytes, and more than one line";
+    const size_t most = mode == "one" ? 1 : mode == "prime" ? 4093 : SIZE_MAX;
+    size_t call = 0;
+    for (const Write &w : writes) {
+        call++;
+        auto fails = [&] {
+            return testing::AssertionFailure() << "call " << call << " of " << writes.size() << ", of "
+                                               << w.asked << " bytes, took " << w.took << ": ";
+        };
+        if (w.took < 0) {
+            if (mode != "random" && call % 4 != 0)
+                return fails() << "only every fourth call is interrupted";
+            continue;
         }
-        at += w.asked;
-        size_t next = text.find('\n', at);
-        if (i + 1 < taken && next != std::string::npos) {
-            EXPECT_GT(w.asked + (next + 1 - at), block) << "the next line would have fit";
+        if (mode != "random" && call % 4 == 0)
+            return fails() << "every fourth call is interrupted";
+        if (w.took == 0 || static_cast<size_t>(w.took) > std::min(w.asked, most))
+            return fails() << "more than the mode lets it, or nothing";
+        if (mode != "random" && static_cast<size_t>(w.took) != std::min(w.asked, most))
+            return fails() << "less than the mode lets it";
+    }
+    return testing::AssertionSuccess();
+}
+
+// Writes that take only part of what they are asked, down to one byte, or
+// are interrupted before they take anything, as a pipe's are when a
+// stopped reader is continued, and some file systems': every byte must still
+// arrive, once and in order. -n 3 is one write; -n 8, 806 KB, about a
+// hundred writes into a pipe and four into a file. The record shows that
+// the writes were cut as the mode says, that each mode both cut some
+// writes short and interrupted some, and that every byte went through
+// the writes that were cut.
+TEST(PermlistWrites, ShortAndInterruptedWritesLoseNothing)
+{
+    for (const char *mode : {"one", "prime", "random"}) {
+        size_t short_writes = 0, interrupted = 0;
+        for (int n : {3, 8}) {
+            const std::string want = expected(n);
+            for (bool pipe : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "WRITE_SHORT=" << mode << ", -n " << n << " into a "
+                                                << (pipe ? "pipe" : "file"));
+                // The record is a file that the program writes, under the
+                // limit of its files: a line of at most 24 bytes for each
+                // call, four calls for every three bytes in "one".
+                Recorded r = recorded(
+                    {"-n", std::to_string(n)},
+                    {.out = pipe ? Out::Lines : Out::File, .max_bytes = 32 * want.size(), .seconds = 120},
+                    {{"WRITE_SHORT", mode}});
+                EXPECT_TRUE(same_output(r.result.out, want));
+                EXPECT_EQ(r.result.err, "");
+                EXPECT_TRUE(exited(r.result, 0));
+                EXPECT_TRUE(injected_as(mode, r.record.writes));
+                size_t taken = 0;
+                for (const Write &w : r.record.writes) {
+                    taken += w.took > 0 ? static_cast<size_t>(w.took) : 0;
+                    short_writes += w.took > 0 && static_cast<size_t>(w.took) < w.asked;
+                    interrupted += w.took < 0;
+                }
+                EXPECT_EQ(taken, want.size()) << "bytes that the write calls took";
+            }
         }
+        EXPECT_GT(short_writes, 0u) << "no write was cut short in WRITE_SHORT=" << mode;
+        EXPECT_GT(interrupted, 0u) << "no write was interrupted in WRITE_SHORT=" << mode;
     }
 }
 
 // Whether the program asks for a wider pipe: on Linux, with F_SETPIPE_SZ;
 // not with the paths for other systems.
 #if defined(__linux__) && !defined(NON_LINUX_PATHS)
-const std::vector<long> PIPE_WIDENED = {static_cast<long>(DOCUMENTED_PIPE_SIZE)};
+const std::vector<Widening> PIPE_WIDENED = {{STDOUT_FILENO, static_cast<long>(DOCUMENTED_PIPE_SIZE)}};
 #else
-const std::vector<long> PIPE_WIDENED = {};
+const std::vector<Widening> PIPE_WIDENED = {};
 #endif
 
-// The writes into a pipe, a socket and a file, at short lines (-n 9, 8 MB)
-// and at lines longer than the block for a pipe (-n 2000, 8,894 bytes): whole
-// lines each, at most the documented bytes or one line alone, as many as
-// fit; and the pipe widened where the program does that. The long lines go
-// on without end: the readers stop, and the file's writes are made to fail
-// after some blocks.
+// The writes into a pipe, a socket and a file, at short lines (-n 3, all
+// in one write; -n 9, 8 MB) and at lines longer than the block for a pipe
+// (-n 2000, 8,894 bytes): whole lines each, at most the documented bytes or
+// one line alone, as many as fit; and standard output widened, where it is
+// a pipe and the program does that, whatever the output's size. The long
+// lines go on without end: the readers stop, and the file's writes are
+// made to fail after some blocks.
 TEST(PermlistWrites, WholeLinesUpToTheDocumentedSizes)
 {
     const int long_lines = 2000;
     ASSERT_GT(line_length(long_lines), DOCUMENTED_PIPE_WRITE);
-    const std::string short_text = expected(9);
     const size_t long_read = 40 * line_length(long_lines);
     for (const char *sink : {"pipe", "socket", "file"}) {
-        for (int n : {9, long_lines}) {
+        for (int n : {3, 9, long_lines}) {
             SCOPED_TRACE(testing::Message() << "-n " << n << " into a " << sink);
             const bool whole = n != long_lines, file = strcmp(sink, "file") == 0;
+            const std::string short_text = whole ? expected(n) : "";
             Recorded r;
             if (strcmp(sink, "pipe") == 0) {
                 r = recorded({"-n", std::to_string(n)}, {.out = Out::Lines,
@@ -961,8 +995,9 @@ TEST(PermlistWrites, WholeLinesUpToTheDocumentedSizes)
                 asked += w.asked;
             std::string text = whole ? short_text : first_orders(n, asked / line_length(n) + 2);
             EXPECT_TRUE(text.starts_with(r.result.out)) << "what arrived is not the output's start";
-            expect_whole_lines_up_to(r.record, text, file ? DOCUMENTED_FILE_WRITE : DOCUMENTED_PIPE_WRITE);
-            EXPECT_EQ(r.record.widened, strcmp(sink, "pipe") == 0 ? PIPE_WIDENED : std::vector<long>{});
+            EXPECT_TRUE(harness::whole_lines_up_to(r.record.writes, text,
+                                                   file ? DOCUMENTED_FILE_WRITE : DOCUMENTED_PIPE_WRITE));
+            EXPECT_EQ(r.record.widened, strcmp(sink, "pipe") == 0 ? PIPE_WIDENED : std::vector<Widening>{});
         }
     }
 }

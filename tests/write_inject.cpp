@@ -4,7 +4,7 @@
 // WRITE_RECORD=FILE appends a line to FILE for every write to standard
 // output, "write ASKED TOOK EOL" (the bytes asked for, the bytes taken or -1,
 // and 1 when the bytes asked for end with a newline), and one for every
-// request to resize a pipe, "widen BYTES".
+// request to resize a pipe, "widen DESCRIPTOR BYTES".
 //
 // WRITE_SHORT makes writes to standard output take fewer bytes than asked:
 // "one" a byte a call, "prime" at most 4093 bytes, "random" a random count
@@ -128,7 +128,7 @@ static int resize_noted(const char *name, int fd, int cmd, va_list ap)
     void *arg = va_arg(ap, void *);
 #ifdef F_SETPIPE_SZ
     if (cmd == F_SETPIPE_SZ)
-        record("widen %ld\n", static_cast<long>(reinterpret_cast<intptr_t>(arg)));
+        record("widen %d %ld\n", fd, static_cast<long>(reinterpret_cast<intptr_t>(arg)));
 #endif
     return reinterpret_cast<FcntlFn>(dlsym(RTLD_NEXT, name))(fd, cmd, arg);
 }
