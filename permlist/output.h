@@ -1,4 +1,4 @@
-// The output buffer as the line loops fill it; output.cpp writes it out.
+// The output buffer as the line loops fill it; sink.cpp writes it out.
 #pragma once
 
 #include <cstddef>
