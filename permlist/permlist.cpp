@@ -543,10 +543,10 @@ static size_t lines_bytes_up_to(const Layout &lay, size_t block)
 // cache line, so that the lines fall on the cache's lines the same way in
 // every run: glibc's malloc gives a large block 16 bytes past a page, and
 // the loops' 32-byte stores then cross a cache line more often.
-static Output set_up_output(const Layout &lay)
+static Output set_up_output(const Layout &lay, size_t block)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
-    size_t body = std::max(lines_bytes_up_to(lay, sink_block()), lay.lines.line_len);
+    size_t body = std::max(lines_bytes_up_to(lay, block), lay.lines.line_len);
     size_t capacity = body + header + SLACK;
     Output out;
     out.buf = static_cast<char *>(xmalloc_aligned(capacity));
@@ -581,8 +581,7 @@ int main(int argc, char **argv)
         set_up_tables(lay, version);
         set_up_groups(lay, version, groups);
     }
-    widen_pipe();
-    Output out = set_up_output(lay);
+    Output out = set_up_output(lay, set_up_sink());
     put_header(out, n);
 
     makePermutation(out, lay, version, write_group, groups, order, 0);
