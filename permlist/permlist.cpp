@@ -53,6 +53,10 @@ static_assert(digits(MAX_PACKETS - 1) + 1 == TEXT_MAX,
               "the largest packet's text, and its space, is TEXT_MAX bytes");
 static_assert(TEXT_MAX - TEXT_MIN < 4, "a text's width less TEXT_MIN fits two bits");
 
+// The shortest and the longest node, "%d: " of 0 and of INT_MIN.
+static constexpr size_t NODE_MIN = sizeof "0: " - 1;
+static constexpr size_t NODE_MAX = sizeof "-2147483648: " - 1;
+
 static void *xmalloc(size_t size)
 {
     void *p = malloc(size == 0 ? 1 : size);
@@ -141,11 +145,11 @@ static void put_factorial(Output &out, int n, uint32_t *limbs)
 // How the lines of one run are made: what the line loops read (lines), and
 // what only the enumeration uses.
 struct Layout {
-    int n;         // packets
-    int k;         // positions a group varies: TAIL, or n when fewer
-    int orders;    // lines in a group: k!
-    Lines lines;   // line_len, halves
-    char node[16]; // the node number, a colon and a space
+    int n;                   // packets
+    int k;                   // positions a group varies: TAIL, or n when fewer
+    int orders;              // lines in a group: k!
+    Lines lines;             // line_len, halves
+    char node[NODE_MAX + 1]; // the node number, a colon and a space
     size_t node_len;
     Text *texts; // per packet
     // arrangement[j][t]: which of the group's tail packets (ascending)
@@ -526,13 +530,45 @@ static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
 
 // The bytes of all the order lines, or `block` when they are more than
 // that: N factorial lines (one when N is 0 or less) of line_len bytes each.
-static size_t lines_bytes_up_to(const Layout &lay, size_t block)
+static constexpr size_t lines_bytes_up_to(int n, size_t line_len, size_t block)
 {
-    size_t bytes = lay.lines.line_len;
-    for (int i = 2; i <= lay.n && bytes <= block; i++)
+    size_t bytes = line_len;
+    for (int i = 2; i <= n && bytes <= block; i++)
         bytes *= static_cast<size_t>(i);
     return std::min(bytes, block);
 }
+
+// The part of the buffer below `limit`: a block or one line, whichever is
+// longer, but no more than all the lines.
+static constexpr size_t body_bytes(int n, size_t line_len, size_t block)
+{
+    return std::max(lines_bytes_up_to(n, line_len, block), line_len);
+}
+
+// Five packets or fewer make a single group, which goes into the buffer
+// without room_for: all its lines, at the longest node, fit below `limit`.
+static_assert(TAIL_ORDERS * (NODE_MAX + TAIL * TEXT_MIN + 1) <= std::min(PIPE_BLOCK, BLOCK),
+              "the lines of five packets or fewer fit below limit");
+
+// Whether the header ends below `limit` at every count of six packets or
+// more, whose loops take room with room_for, which then need not check that
+// `pos` is not past `limit`. N factorial has at most as many digits as its
+// factors 2 .. N together, fewer than a line's texts hold; a longer node
+// only lengthens the line.
+static constexpr bool header_below_limit(size_t block)
+{
+    size_t line_len = NODE_MIN + 1, factor_digits = 0;
+    for (int n = 1; n <= MAX_PACKETS; n++) {
+        line_len += digits(n - 1) + 1;
+        factor_digits += n >= 2 ? digits(n) : 0;
+        size_t header = sizeof "1 " - 1 + digits(n) + 1 + factor_digits + sizeof COMMENT - 1;
+        if (n > TAIL && header > body_bytes(n, line_len, block))
+            return false;
+    }
+    return true;
+}
+static_assert(header_below_limit(PIPE_BLOCK) && header_below_limit(BLOCK),
+              "from six packets on, the header ends below limit");
 
 // Sets up the output buffer: room for a block or one line, whichever is
 // longer, but no more than all the lines, so that a short run touches no
@@ -546,7 +582,7 @@ static size_t lines_bytes_up_to(const Layout &lay, size_t block)
 static Output set_up_output(const Layout &lay, size_t block)
 {
     size_t header = HEADER_START_MAX + factorial_limbs(lay.n) * LIMB_DIGITS + sizeof COMMENT;
-    size_t body = std::max(lines_bytes_up_to(lay, block), lay.lines.line_len);
+    size_t body = body_bytes(lay.n, lay.lines.line_len, block);
     size_t capacity = body + header + SLACK;
     Output out;
     out.buf = static_cast<char *>(xmalloc_aligned(capacity));

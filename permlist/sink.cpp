@@ -69,13 +69,11 @@ void flush_out(Output &out)
 int make_room(Output &out, size_t line_len, int left)
 {
     for (;;) {
-        if (out.pos <= out.limit) {
-            size_t room = static_cast<size_t>(out.limit - out.pos);
-            if (room >= static_cast<size_t>(left) * line_len)
-                return left;
-            if (room >= line_len)
-                return static_cast<int>(room / line_len);
-        }
+        size_t room = static_cast<size_t>(out.limit - out.pos);
+        if (room >= static_cast<size_t>(left) * line_len)
+            return left;
+        if (room >= line_len)
+            return static_cast<int>(room / line_len);
         flush_out(out);
     }
 }
