@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,19 +58,12 @@ static_assert(TEXT_MAX - TEXT_MIN < 4, "a text's width less TEXT_MIN fits two bi
 static constexpr size_t NODE_MIN = sizeof "0: " - 1;
 static constexpr size_t NODE_MAX = sizeof "-2147483648: " - 1;
 
-static void *xmalloc(size_t size)
-{
-    void *p = malloc(size == 0 ? 1 : size);
-    if (p == nullptr)
-        fail("%s", strerror(ENOMEM));
-    return p;
-}
-
-// Memory that starts on a cache line.
-static void *xmalloc_aligned(size_t size)
+// Declared, as malloc is, to return memory that nothing else points to, so
+// that the compiler makes the enumeration's loop as it does with malloc's.
+[[gnu::malloc]] static void *xmalloc(size_t size, size_t align = alignof(std::max_align_t))
 {
     void *p = nullptr;
-    if (posix_memalign(&p, CACHE_LINE, size == 0 ? 1 : size) != 0)
+    if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0)
         fail("%s", strerror(ENOMEM));
     return p;
 }
@@ -151,7 +145,8 @@ struct Layout {
     Lines lines;             // line_len, halves
     char node[NODE_MAX + 1]; // the node number, a colon and a space
     size_t node_len;
-    Text *texts; // per packet
+    Text *texts;   // per packet
+    size_t widest; // the last packet's text, TEXT_MIN without packets
     // arrangement[j][t]: which of the group's tail packets (ascending)
     // stands at position t of arrangement j, in lexicographic order.
     unsigned char arrangement[TAIL_ORDERS][TAIL];
@@ -194,7 +189,7 @@ static int arrange_tail(Layout &lay)
 // widths up to that of the largest packet. Counts them, and when `tables`
 // is given, numbers them in pattern_of and writes the version's entries of
 // every arrangement for each.
-static size_t build_tables(Layout &lay, const LineVersion &version, size_t widest, unsigned char *tables)
+static size_t build_tables(Layout &lay, const LineVersion &version, unsigned char *tables)
 {
     const size_t entry = version.entry_bytes(lay.lines);
     size_t patterns = 0;
@@ -203,7 +198,7 @@ static size_t build_tables(Layout &lay, const LineVersion &version, size_t wides
         bool ascending = true;
         for (int t = 0; t < TAIL; t++) {
             widths[t] = TEXT_MIN + ((key >> (2 * t)) & 3);
-            ascending = ascending && widths[t] <= widest && (t == 0 || widths[t - 1] <= widths[t]);
+            ascending = ascending && widths[t] <= lay.widest && (t == 0 || widths[t - 1] <= widths[t]);
         }
         if (!ascending)
             continue;
@@ -218,22 +213,20 @@ static size_t build_tables(Layout &lay, const LineVersion &version, size_t wides
     return patterns;
 }
 
-// Renders the text of count packets from arr at dst; returns the end. The
-// eight-byte copies run past each text only onto bytes that are written next
-// or lie beyond the end.
-static char *render(const Layout &lay, char *dst, const int *arr, int count)
+// Puts a packet's text at dst and returns its end. All eight bytes go, in
+// one fixed-size move: those past the text land where the next text or the
+// tail's place is written next, or past the line, in its SLACK.
+[[gnu::always_inline]] static inline char *put_text(char *dst, const Text &text)
 {
-    for (int i = 0; i < count; i++) {
-        memcpy(dst, lay.texts[arr[i]].bytes, sizeof lay.texts[arr[i]].bytes);
-        dst += lay.texts[arr[i]].len;
-    }
-    return dst;
+    memcpy(dst, text.bytes, sizeof text.bytes);
+    return dst + text.len;
 }
 
 // Appends the body of one order line: each packet and a space, a newline.
 static void print_array(Output &out, const Layout &lay, const int *arr, int count)
 {
-    out.pos = render(lay, out.pos, arr, count);
+    for (int i = 0; i < count; i++)
+        out.pos = put_text(out.pos, lay.texts[arr[i]]);
     *out.pos++ = '\n';
 }
 
@@ -285,8 +278,7 @@ static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packe
     char *head = g.view.head + at;
     for (int t = g.stale; t < prefix; t++) {
         const Text &text = lay.texts[order[t]];
-        memcpy(head, text.bytes, sizeof text.bytes);
-        head += text.len;
+        head = put_text(head, text);
         at += text.len;
         g.offset[t + 1] = at;
     }
@@ -304,9 +296,7 @@ static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packe
 {
     const int prefix = lay.n - TAIL - 1;
     render_prefix(lay, g, order, prefix);
-    char *head = g.view.head + g.offset[prefix];
-    memcpy(head, six.text[c]->bytes, sizeof six.text[c]->bytes);
-    head += six.text[c]->len;
+    char *head = put_text(g.view.head + g.offset[prefix], *six.text[c]);
     memset(head, 0, TAIL_BYTES_MAX);
     g.view.head[lay.lines.line_len - 1] = '\n';
 
@@ -476,27 +466,26 @@ static int *lay_out(Layout &lay, int n)
     lay.lines.line_len = lay.node_len + 1;
     int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
     lay.texts = static_cast<Text *>(xmalloc(sizeof(Text) * count));
-    size_t widest = TEXT_MIN;
+    lay.widest = TEXT_MIN;
     for (size_t i = 0; i < count; i++) {
         order[i] = static_cast<int>(i);
         Text &t = lay.texts[i];
         memset(t.bytes, 0, sizeof t.bytes);
         t.len = static_cast<size_t>(snprintf(t.bytes, sizeof t.bytes, "%u ", static_cast<unsigned>(i)));
         lay.lines.line_len += t.len;
-        widest = t.len;
+        lay.widest = t.len;
     }
-    lay.lines.halves = widest <= ONE_HALF_TEXT_MAX ? 1 : 2;
+    lay.lines.halves = lay.widest <= ONE_HALF_TEXT_MAX ? 1 : 2;
     return order;
 }
 
 // Builds the chosen version's tables, for the groups of six packets on.
 static void set_up_tables(Layout &lay, const LineVersion &version)
 {
-    const size_t widest = lay.texts[lay.n - 1].len;
     lay.table_bytes = version.entry_bytes(lay.lines) * TAIL_ORDERS;
-    size_t patterns = build_tables(lay, version, widest, nullptr);
+    size_t patterns = build_tables(lay, version, nullptr);
     lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
-    build_tables(lay, version, widest, lay.tables);
+    build_tables(lay, version, lay.tables);
 }
 
 // Sets up the two groups of the enumeration, from six packets on: each head
@@ -513,7 +502,7 @@ static void set_up_groups(const Layout &lay, const LineVersion &version, GroupSt
         memcpy(g.view.head, lay.node, lay.node_len);
         // On a cache line, so that the shuffle family's 16-byte loads of
         // its source fall within one.
-        g.view.tail = static_cast<unsigned char *>(xmalloc_aligned(tail_size));
+        g.view.tail = static_cast<unsigned char *>(xmalloc(tail_size, CACHE_LINE));
         memset(g.view.tail, 0, tail_size);
         g.view.table = nullptr;
         g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
@@ -585,7 +574,7 @@ static Output set_up_output(const Layout &lay, size_t block)
     size_t body = body_bytes(lay.n, lay.lines.line_len, block);
     size_t capacity = body + header + SLACK;
     Output out;
-    out.buf = static_cast<char *>(xmalloc_aligned(capacity));
+    out.buf = static_cast<char *>(xmalloc(capacity, CACHE_LINE));
     out.pos = out.buf;
     out.limit = out.buf + body;
     return out;
