@@ -2,12 +2,13 @@
 //
 // The output is a header line with the node count (always 1), the packet
 // count N and the number of orders (N factorial, exact at every size), then
-// one line per order in ascending lexicographic order, each ending with a
-// space before its newline:
+// one line per order in ascending lexicographic order. Each packet's number
+// is followed by a space, so a line ends with a space before its newline
+// (shown here as _):
 //
 //     1 3 6 // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)
-//     0: 0 1 2
-//     0: 0 2 1
+//     0: 0 1 2_
+//     0: 0 2 1_
 //     ...
 //
 // The output grows as N factorial, so the program is built around making
@@ -139,14 +140,14 @@ static void put_factorial(Output &out, int n, uint32_t *limbs)
 // How the lines of one run are made: what the line loops read (lines), and
 // what only the enumeration uses.
 struct Layout {
-    int n;                   // packets
-    int k;                   // positions a group varies: TAIL, or n when fewer
-    int orders;              // lines in a group: k!
-    Lines lines;             // line_len, halves
+    int n;
+    int k;
+    int orders;
+    Lines lines;
     char node[NODE_MAX + 1]; // the node number, a colon and a space
     size_t node_len;
     Text *texts;   // per packet
-    size_t widest; // the last packet's text, TEXT_MIN without packets
+    size_t widest; // the widest text's bytes: the last packet's, or TEXT_MIN
     // arrangement[j][t]: which of the group's tail packets (ascending)
     // stands at position t of arrangement j, in lexicographic order.
     unsigned char arrangement[TAIL_ORDERS][TAIL];
@@ -222,7 +223,6 @@ static size_t build_tables(Layout &lay, const LineVersion &version, unsigned cha
     return dst + text.len;
 }
 
-// Appends the body of one order line: each packet and a space, a newline.
 static void print_array(Output &out, const Layout &lay, const int *arr, int count)
 {
     for (int i = 0; i < count; i++)
@@ -244,20 +244,20 @@ struct GroupState {
     int stale;
 };
 
-// From six packets on, the groups come in runs of TAIL + 1 that share all
-// but their last TAIL + 1 positions: a run's prefix, then the six remaining
-// packets, which in lexicographic order means each of the six in turn at the
-// last head position, ascending, with the other five as the group's tail
-// packets. Within a run a group therefore differs from the one before only
-// in one head text and in its tail's texts, and only a step to the next run
-// changes the order itself.
+// From six packets on, the groups come in batches of TAIL + 1 that share
+// all but their last TAIL + 1 positions: a batch's prefix, then the six
+// remaining packets, which in lexicographic order means each of the six in
+// turn at the last head position, ascending, with the other five as the
+// group's tail packets. Within a batch a group therefore differs from the
+// one before only in one head text and in its tail's texts, and only a
+// step to the next batch changes the order itself.
 struct Six {
     const Text *text[TAIL + 1]; // the six, ascending
     unsigned key;               // their width key, as for a tail of six
 };
-static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packets at the head's end");
+static_assert(TAIL + 1 == 6, "a batch is six groups, one for each of its six packets at the head's end");
 
-// The six packets that follow the run's prefix in order.
+// The six packets that follow the batch's prefix in order.
 [[gnu::always_inline]] static inline Six six_of(const Layout &lay, const int *order)
 {
     Six six;
@@ -270,7 +270,6 @@ static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packe
     return six;
 }
 
-// Renders the run's prefix into g's head where it changed, from g.stale.
 [[gnu::always_inline]] static inline void render_prefix(const Layout &lay, GroupState &g, const int *order,
                                                         int prefix)
 {
@@ -285,11 +284,11 @@ static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packe
     g.stale = prefix;
 }
 
-// Makes g ready for group c of the run: the run's prefix where it changed,
-// six packet c after it, the place of the tail texts cleared and the
-// newline at the end; the other five as the tail, as the version puts them,
-// and the table for their widths. It only stores: nothing it writes is read
-// back until the group's lines are made, a whole group later.
+// Makes g ready for group c of the batch: the batch's prefix where it
+// changed, six packet c after it, the place of the tail texts cleared and
+// the newline at the end; the other five as the tail, as the version puts
+// them, and the table for their widths. It only stores: nothing it writes
+// is read back until the group's lines are made, a whole group later.
 [[gnu::always_inline]] static inline void prepare_group(const Layout &lay, const LineVersion &version,
                                                         GroupState &g, const int *order, const Six &six,
                                                         int c)
@@ -304,15 +303,17 @@ static_assert(TAIL + 1 == 6, "a run is six groups, one for each of its six packe
     for (int t = 0; t < TAIL; t++)
         tail[t] = six.text[t < c ? t : t + 1];
     version.put_tail(lay.lines, tail, g.view.tail);
+    // The five's width key, the table's index: the six's key without packet
+    // c's two bits, those above them moved down into their place.
     unsigned below = (1u << (2 * c)) - 1;
     unsigned key = (six.key & below) | ((six.key >> 2) & ~below);
     g.view.table = lay.tables + lay.pattern_of[key] * lay.table_bytes;
 }
 
-// Steps order to the first order of the next run: the next order of its
+// Steps order to the first order of the next batch: the next order of its
 // prefix, with the six after it ascending. Returns the first position that
-// changed, or -1 after the last run; no position below depth changes.
-static int next_run(const Layout &lay, int *order, int depth)
+// changed, or -1 after the last batch; no position below depth changes.
+static int next_batch(const Layout &lay, int *order, int depth)
 {
     const int n = lay.n, prefix = n - TAIL - 1;
     // The next permutation of the whole order once the six stand in their
@@ -335,7 +336,7 @@ static int next_run(const Layout &lay, int *order, int depth)
 
 // Writes every order; from six packets on, a group at a time with
 // write_group. depth, the positions already placed, is always 0: one call
-// steps through every order (next_run).
+// steps through every order (next_batch).
 //
 // Two groups alternate: one is made ready while the other is written, so no
 // head is read back behind queued stores.
@@ -364,7 +365,7 @@ static void makePermutation(Output &out, const Layout &lay, const LineVersion &v
             write_group(out, lay.lines, groups[cur].view);
             cur = 1 - cur;
         }
-        int changed = next_run(lay, order, depth);
+        int changed = next_batch(lay, order, depth);
         if (changed >= 0) {
             for (int b = 0; b < 2; b++)
                 groups[b].stale = std::min(groups[b].stale, changed);
@@ -500,8 +501,8 @@ static void set_up_groups(const Layout &lay, const LineVersion &version, GroupSt
         g.view.head = static_cast<char *>(xmalloc(head_size));
         memset(g.view.head, 0, head_size);
         memcpy(g.view.head, lay.node, lay.node_len);
-        // On a cache line, so that the shuffle family's 16-byte loads of
-        // its source fall within one.
+        // On a cache line, so that the shuffled ends' 16-byte loads of
+        // their source fall within one.
         g.view.tail = static_cast<unsigned char *>(xmalloc(tail_size, CACHE_LINE));
         memset(g.view.tail, 0, tail_size);
         g.view.table = nullptr;
@@ -580,7 +581,6 @@ static Output set_up_output(const Layout &lay, size_t block)
     return out;
 }
 
-// Appends the header: the node count, N and N factorial, and the comment.
 static void put_header(Output &out, int n)
 {
     uint32_t *limbs = static_cast<uint32_t *>(xmalloc(sizeof(uint32_t) * factorial_limbs(n)));
