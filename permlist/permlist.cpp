@@ -13,11 +13,18 @@
 //
 // The output grows as N factorial, so the program is built around making
 // bytes cheaply. Consecutive orders share a long prefix, so the lines come
-// in groups that differ only in their last TAIL texts (lines.h). This file
-// reads the command line, lays out the lines and steps through the groups;
-// a version of the line loop, picked for the processor when the program
-// starts, writes each group's lines into the output buffer, which goes out
-// a block at a time in plain write(2) calls (sink.h).
+// in groups that differ only in their last TAIL texts (lines.h).
+//
+// One line is made by these steps, in this file's order: processArgs reads
+// N; lay_out gives the packets their texts and the lines their shape
+// (Lines); choose_lines picks the version of the line loop that the
+// processor runs (versions.def, lines_*.cpp), whose loop_for gives the loop
+// for that shape (lines_loop.h); set_up_tables has the version write its
+// tables; set_up_groups makes two groups, and prepare_group renders a
+// group's head and has the version put its tail; set_up_output makes the
+// output buffer, and makePermutation hands each group to the loop, which
+// puts its lines into the buffer while room_for (output.h) finds room;
+// flush_out (sink.cpp) writes the buffer out a block at a time.
 
 #include "lines.h"
 #include "sink.h"
@@ -41,26 +48,10 @@ int SINGLE_NODE = 0; // the node number at the start of every order line
 // The largest packet count accepted. One order line is then about 48 KB.
 static constexpr int MAX_PACKETS = 10000;
 
-// The narrowest text of a packet, "0 ", and the widest, that of the largest
-// packet; a group's tail texts take at most TAIL_BYTES_MAX bytes. A pattern
-// of the tail texts' widths is a key of two bits a text, its width less
-// TEXT_MIN.
-static constexpr size_t TEXT_MIN = 2;
-static constexpr size_t TAIL_BYTES_MAX = TAIL * TEXT_MAX;
-static constexpr size_t digits(int v)
-{
-    return v < 10 ? 1 : 1 + digits(v / 10);
-}
-static_assert(digits(MAX_PACKETS - 1) + 1 == TEXT_MAX,
-              "the largest packet's text, and its space, is TEXT_MAX bytes");
-static_assert(TEXT_MAX - TEXT_MIN < 4, "a text's width less TEXT_MIN fits two bits");
-
-// The shortest and the longest node, "%d: " of 0 and of INT_MIN.
-static constexpr size_t NODE_MIN = sizeof "0: " - 1;
-static constexpr size_t NODE_MAX = sizeof "-2147483648: " - 1;
-
-// Declared, as malloc is, to return memory that nothing else points to, so
-// that the compiler makes the enumeration's loop as it does with malloc's.
+// Everything is allocated before the first byte is written, so that a lack
+// of memory is reported on an empty output. Declared, as malloc is, to
+// return memory that nothing else points to, so that the compiler makes the
+// enumeration's loop as it does with malloc's.
 [[gnu::malloc]] static void *xmalloc(size_t size, size_t align = alignof(std::max_align_t))
 {
     void *p = nullptr;
@@ -69,13 +60,7 @@ static constexpr size_t NODE_MAX = sizeof "-2147483648: " - 1;
     return p;
 }
 
-static void put_bytes(Output &out, const char *s, size_t n)
-{
-    memcpy(out.pos, s, n);
-    out.pos += n;
-}
-
-// ---- Numbers --------------------------------------------------------------
+// ---- Options --------------------------------------------------------------
 
 // Reads a packet count the way atoi does (leading white space, a sign,
 // digits up to the first other character, none giving 0), but refuses what
@@ -102,40 +87,47 @@ static int packet_count(const char *value)
     return static_cast<int>(n);
 }
 
-static constexpr int LIMB_DIGITS = 9;
-static constexpr uint32_t LIMB_BASE = 1000000000u;
+// POSIX getopt stops at the first argument that is not an option. glibc's
+// permutes the arguments instead unless the option string starts with '+';
+// other C libraries follow POSIX already and take the plain string.
+#ifdef __GLIBC__
+static const char OPTSTRING[] = "+n:";
+#else
+static const char OPTSTRING[] = "n:";
+#endif
 
-// How many limbs N factorial may need: it starts in one, and each factor,
-// of at most five digits, adds at most one more.
-static size_t factorial_limbs(int n)
+static void processArgs(int argc, char **argv)
 {
-    return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
-}
-
-// Appends N factorial in decimal, exactly, computed in `limbs`, least
-// significant first.
-static void put_factorial(Output &out, int n, uint32_t *limbs)
-{
-    size_t used = 1;
-    limbs[0] = 1;
-    for (int i = 2; i <= n; i++) {
-        uint64_t carry = 0;
-        for (size_t j = 0; j < used; j++) {
-            uint64_t v = static_cast<uint64_t>(limbs[j]) * static_cast<uint64_t>(i) + carry;
-            limbs[j] = static_cast<uint32_t>(v % LIMB_BASE);
-            carry = v / LIMB_BASE;
-        }
-        while (carry > 0) {
-            limbs[used++] = static_cast<uint32_t>(carry % LIMB_BASE);
-            carry /= LIMB_BASE;
-        }
+    const char *value = nullptr;
+    int c;
+    while ((c = getopt(argc, argv, OPTSTRING)) != -1) {
+        if (c != 'n')
+            exit(1); // getopt has written its own diagnostic
+        value = optarg;
     }
-    out.pos += sprintf(out.pos, "%u", static_cast<unsigned>(limbs[used - 1]));
-    for (size_t j = used - 1; j-- > 0;)
-        out.pos += sprintf(out.pos, "%0*u", LIMB_DIGITS, static_cast<unsigned>(limbs[j]));
+    if (value != nullptr)
+        NUM_PACKETS = packet_count(value);
 }
 
-// ---- Line layout ----------------------------------------------------------
+// ---- Layout ---------------------------------------------------------------
+
+// The narrowest text of a packet, "0 ", and the widest, that of the largest
+// packet; a group's tail texts take at most TAIL_BYTES_MAX bytes. A pattern
+// of the tail texts' widths is a key of two bits a text, its width less
+// TEXT_MIN.
+static constexpr size_t TEXT_MIN = 2;
+static constexpr size_t TAIL_BYTES_MAX = TAIL * TEXT_MAX;
+static constexpr size_t digits(int v)
+{
+    return v < 10 ? 1 : 1 + digits(v / 10);
+}
+static_assert(digits(MAX_PACKETS - 1) + 1 == TEXT_MAX,
+              "the largest packet's text, and its space, is TEXT_MAX bytes");
+static_assert(TEXT_MAX - TEXT_MIN < 4, "a text's width less TEXT_MIN fits two bits");
+
+// The shortest and the longest node, "%d: " of 0 and of INT_MIN.
+static constexpr size_t NODE_MIN = sizeof "0: " - 1;
+static constexpr size_t NODE_MAX = sizeof "-2147483648: " - 1;
 
 // How the lines of one run are made: what the line loops read (lines), and
 // what only the enumeration uses.
@@ -185,6 +177,91 @@ static int arrange_tail(Layout &lay)
     return orders;
 }
 
+// Lays out the lines of n packets: the arrangements of the tail, the
+// packets' texts and the shape of the lines. Returns the order array,
+// holding 0 .. n-1.
+static int *lay_out(Layout &lay, int n)
+{
+    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+    lay.n = n;
+    lay.k = std::min(n > 0 ? n : 0, TAIL);
+    lay.orders = arrange_tail(lay);
+    lay.node_len = static_cast<size_t>(snprintf(lay.node, sizeof lay.node, "%d: ", SINGLE_NODE));
+    lay.lines.line_len = lay.node_len + 1;
+    int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
+    lay.texts = static_cast<Text *>(xmalloc(sizeof(Text) * count));
+    lay.widest = TEXT_MIN;
+    for (size_t i = 0; i < count; i++) {
+        order[i] = static_cast<int>(i);
+        Text &t = lay.texts[i];
+        memset(t.bytes, 0, sizeof t.bytes);
+        t.len = static_cast<size_t>(snprintf(t.bytes, sizeof t.bytes, "%u ", static_cast<unsigned>(i)));
+        lay.lines.line_len += t.len;
+        lay.widest = t.len;
+    }
+    lay.lines.halves = lay.widest <= ONE_HALF_TEXT_MAX ? 1 : 2;
+    return order;
+}
+
+// Puts a packet's text at dst and returns its end. All eight bytes go, in
+// one fixed-size move: those past the text land where the next text or the
+// tail's place is written next, or past the line, in its SLACK.
+[[gnu::always_inline]] static inline char *put_text(char *dst, const Text &text)
+{
+    memcpy(dst, text.bytes, sizeof text.bytes);
+    return dst + text.len;
+}
+
+// ---- The version of the line loop -----------------------------------------
+
+// Every version of the line loop (versions.def), best first; those that
+// this build does not carry have no loop_for.
+static const LineVersion *const VERSIONS[] = {
+#define LINE_VERSION(name, object, family, width) &object,
+#include "versions.def"
+#undef LINE_VERSION
+};
+
+static constexpr std::string_view FAMILIES[] = {
+#define LINE_VERSION(name, object, family, width) #family,
+#include "versions.def"
+#undef LINE_VERSION
+};
+static_assert(FAMILIES[std::size(FAMILIES) - 1] == "any",
+              "the list ends with a version that every build carries and every processor runs");
+
+// Picks the version of the line loop: the first of the list that the build
+// carries and the processor runs (at the latest the list's last), or the
+// one that PERMLIST_SIMD names, if it can; else the program ends before any
+// output, saying why.
+static const LineVersion &choose_lines()
+{
+    const char *forced = getenv("PERMLIST_SIMD");
+    if (forced == nullptr || *forced == '\0') {
+        for (const LineVersion *v : VERSIONS)
+            if (v->loop_for != nullptr && v->supported())
+                return *v;
+    }
+    bool known = false, carried = false;
+    for (const LineVersion *v : VERSIONS) {
+        if (strcmp(v->name, forced) != 0)
+            continue;
+        known = true;
+        if (v->loop_for == nullptr)
+            continue;
+        carried = true;
+        if (v->supported())
+            return *v;
+    }
+    if (carried)
+        fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
+    if (known)
+        fail("PERMLIST_SIMD=%s: not in this build", forced);
+    fail("PERMLIST_SIMD=%s: unknown version", forced);
+}
+
+// ---- Tables ---------------------------------------------------------------
+
 // The tail packets always stand in ascending order, so their widths never
 // decrease from one to the next: only such width patterns occur, with
 // widths up to that of the largest packet. Counts them, and when `tables`
@@ -214,26 +291,33 @@ static size_t build_tables(Layout &lay, const LineVersion &version, unsigned cha
     return patterns;
 }
 
-// Puts a packet's text at dst and returns its end. All eight bytes go, in
-// one fixed-size move: those past the text land where the next text or the
-// tail's place is written next, or past the line, in its SLACK.
-[[gnu::always_inline]] static inline char *put_text(char *dst, const Text &text)
+// Builds the chosen version's tables, for the groups of six packets on.
+static void set_up_tables(Layout &lay, const LineVersion &version)
 {
-    memcpy(dst, text.bytes, sizeof text.bytes);
-    return dst + text.len;
-}
-
-static void print_array(Output &out, const Layout &lay, const int *arr, int count)
-{
-    for (int i = 0; i < count; i++)
-        out.pos = put_text(out.pos, lay.texts[arr[i]]);
-    *out.pos++ = '\n';
+    lay.table_bytes = version.entry_bytes(lay.lines) * TAIL_ORDERS;
+    size_t patterns = build_tables(lay, version, nullptr);
+    lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
+    build_tables(lay, version, lay.tables);
 }
 
 // ---- Groups ---------------------------------------------------------------
 //
+// From six packets on, the groups come in batches of TAIL + 1 that share
+// all but their last TAIL + 1 positions: a batch's prefix, then the six
+// remaining packets, which in lexicographic order means each of the six in
+// turn at the last head position, ascending, with the other five as the
+// group's tail packets. Within a batch a group therefore differs from the
+// one before only in one head text and in its tail's texts, and only a
+// step to the next batch changes the order itself.
+//
 // The helpers of the enumeration's loop are always inlined into it, so that
 // its code does not hang on the compiler's budget for inlining into main.
+
+struct Six {
+    const Text *text[TAIL + 1]; // the six, ascending
+    unsigned key;               // their width key, as for a tail of six
+};
+static_assert(TAIL + 1 == 6, "a batch is six groups, one for each of its six packets at the head's end");
 
 // One group as the enumeration keeps it: what the line loop reads, where
 // each prefix packet starts in the head, and the first prefix position
@@ -244,18 +328,28 @@ struct GroupState {
     int stale;
 };
 
-// From six packets on, the groups come in batches of TAIL + 1 that share
-// all but their last TAIL + 1 positions: a batch's prefix, then the six
-// remaining packets, which in lexicographic order means each of the six in
-// turn at the last head position, ascending, with the other five as the
-// group's tail packets. Within a batch a group therefore differs from the
-// one before only in one head text and in its tail's texts, and only a
-// step to the next batch changes the order itself.
-struct Six {
-    const Text *text[TAIL + 1]; // the six, ascending
-    unsigned key;               // their width key, as for a tail of six
-};
-static_assert(TAIL + 1 == 6, "a batch is six groups, one for each of its six packets at the head's end");
+// Sets up the two groups of the enumeration, from six packets on: each head
+// holds a whole line and the room past it that the loops' loads may reach;
+// each tail is the version's, zero but for what put_tail writes.
+static void set_up_groups(const Layout &lay, const LineVersion &version, GroupState *groups)
+{
+    const size_t count = static_cast<size_t>(lay.n);
+    const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.tail_bytes(lay.lines);
+    for (int b = 0; b < 2; b++) {
+        GroupState &g = groups[b];
+        g.view.head = static_cast<char *>(xmalloc(head_size));
+        memset(g.view.head, 0, head_size);
+        memcpy(g.view.head, lay.node, lay.node_len);
+        // On a cache line, so that the shuffled ends' 16-byte loads of
+        // their source fall within one.
+        g.view.tail = static_cast<unsigned char *>(xmalloc(tail_size, CACHE_LINE));
+        memset(g.view.tail, 0, tail_size);
+        g.view.table = nullptr;
+        g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
+        g.offset[0] = lay.node_len;
+        g.stale = 0;
+    }
+}
 
 // The six packets that follow the batch's prefix in order.
 [[gnu::always_inline]] static inline Six six_of(const Layout &lay, const int *order)
@@ -332,191 +426,23 @@ static int next_batch(const Layout &lay, int *order, int depth)
     return i;
 }
 
-// ---- Enumeration ----------------------------------------------------------
-
-// Writes every order; from six packets on, a group at a time with
-// write_group. depth, the positions already placed, is always 0: one call
-// steps through every order (next_batch).
-//
-// Two groups alternate: one is made ready while the other is written, so no
-// head is read back behind queued stores.
-static void makePermutation(Output &out, const Layout &lay, const LineVersion &version, GroupLoop write_group,
-                            GroupState *groups, int *order, int depth)
-{
-    if (lay.n <= TAIL) {
-        // A single group of at most 120 short lines, each written as it is.
-        int arranged[TAIL];
-        for (int j = 0; j < lay.orders; j++) {
-            for (int t = 0; t < lay.k; t++)
-                arranged[t] = order[lay.arrangement[j][t]];
-            put_bytes(out, lay.node, lay.node_len);
-            print_array(out, lay, arranged, lay.k);
-        }
-        return;
-    }
-    int cur = 0;
-    Six six = six_of(lay, order);
-    prepare_group(lay, version, groups[0], order, six, 0);
-    for (;;) {
-        // All five steps, one for each of the six but the first.
-#pragma GCC unroll 5
-        for (int c = 1; c <= TAIL; c++) {
-            prepare_group(lay, version, groups[1 - cur], order, six, c);
-            write_group(out, lay.lines, groups[cur].view);
-            cur = 1 - cur;
-        }
-        int changed = next_batch(lay, order, depth);
-        if (changed >= 0) {
-            for (int b = 0; b < 2; b++)
-                groups[b].stale = std::min(groups[b].stale, changed);
-            six = six_of(lay, order);
-            prepare_group(lay, version, groups[1 - cur], order, six, 0);
-        }
-        write_group(out, lay.lines, groups[cur].view);
-        if (changed < 0)
-            return;
-        cur = 1 - cur;
-    }
-}
-
-// ---- Command line ---------------------------------------------------------
-
-// POSIX getopt stops at the first argument that is not an option. glibc's
-// permutes the arguments instead unless the option string starts with '+';
-// other C libraries follow POSIX already and take the plain string.
-#ifdef __GLIBC__
-static const char OPTSTRING[] = "+n:";
-#else
-static const char OPTSTRING[] = "n:";
-#endif
-
-static void processArgs(int argc, char **argv)
-{
-    const char *value = nullptr;
-    int c;
-    while ((c = getopt(argc, argv, OPTSTRING)) != -1) {
-        if (c != 'n')
-            exit(1); // getopt has written its own diagnostic
-        value = optarg;
-    }
-    if (value != nullptr)
-        NUM_PACKETS = packet_count(value);
-}
-
-// Every version of the line loop (versions.def), best first; those that
-// this build does not carry have no loop_for.
-static const LineVersion *const VERSIONS[] = {
-#define LINE_VERSION(name, object, family, width) &object,
-#include "versions.def"
-#undef LINE_VERSION
-};
-
-static constexpr std::string_view FAMILIES[] = {
-#define LINE_VERSION(name, object, family, width) #family,
-#include "versions.def"
-#undef LINE_VERSION
-};
-static_assert(FAMILIES[std::size(FAMILIES) - 1] == "any",
-              "the list ends with a version that every build carries and every processor runs");
-
-// Picks the version of the line loop: the first of the list that the build
-// carries and the processor runs (at the latest the list's last), or the
-// one that PERMLIST_SIMD names, if it can; else the program ends before any
-// output, saying why.
-static const LineVersion &choose_lines()
-{
-    const char *forced = getenv("PERMLIST_SIMD");
-    if (forced == nullptr || *forced == '\0') {
-        for (const LineVersion *v : VERSIONS)
-            if (v->loop_for != nullptr && v->supported())
-                return *v;
-    }
-    bool known = false, carried = false;
-    for (const LineVersion *v : VERSIONS) {
-        if (strcmp(v->name, forced) != 0)
-            continue;
-        known = true;
-        if (v->loop_for == nullptr)
-            continue;
-        carried = true;
-        if (v->supported())
-            return *v;
-    }
-    if (carried)
-        fail("PERMLIST_SIMD=%s: not supported by this processor", forced);
-    if (known)
-        fail("PERMLIST_SIMD=%s: not in this build", forced);
-    fail("PERMLIST_SIMD=%s: unknown version", forced);
-}
-
-// ---- Setting up -----------------------------------------------------------
-//
-// Everything is allocated before the first byte is written, so that a lack
-// of memory is reported on an empty output.
-
-// Lays out the lines of n packets: the arrangements of the tail, the
-// packets' texts and the shape of the lines. Returns the order array,
-// holding 0 .. n-1.
-static int *lay_out(Layout &lay, int n)
-{
-    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
-    lay.n = n;
-    lay.k = std::min(n > 0 ? n : 0, TAIL);
-    lay.orders = arrange_tail(lay);
-    lay.node_len = static_cast<size_t>(snprintf(lay.node, sizeof lay.node, "%d: ", SINGLE_NODE));
-    lay.lines.line_len = lay.node_len + 1;
-    int *order = static_cast<int *>(xmalloc(sizeof(int) * count));
-    lay.texts = static_cast<Text *>(xmalloc(sizeof(Text) * count));
-    lay.widest = TEXT_MIN;
-    for (size_t i = 0; i < count; i++) {
-        order[i] = static_cast<int>(i);
-        Text &t = lay.texts[i];
-        memset(t.bytes, 0, sizeof t.bytes);
-        t.len = static_cast<size_t>(snprintf(t.bytes, sizeof t.bytes, "%u ", static_cast<unsigned>(i)));
-        lay.lines.line_len += t.len;
-        lay.widest = t.len;
-    }
-    lay.lines.halves = lay.widest <= ONE_HALF_TEXT_MAX ? 1 : 2;
-    return order;
-}
-
-// Builds the chosen version's tables, for the groups of six packets on.
-static void set_up_tables(Layout &lay, const LineVersion &version)
-{
-    lay.table_bytes = version.entry_bytes(lay.lines) * TAIL_ORDERS;
-    size_t patterns = build_tables(lay, version, nullptr);
-    lay.tables = static_cast<unsigned char *>(xmalloc(patterns * lay.table_bytes));
-    build_tables(lay, version, lay.tables);
-}
-
-// Sets up the two groups of the enumeration, from six packets on: each head
-// holds a whole line and the room past it that the loops' loads may reach;
-// each tail is the version's, zero but for what put_tail writes.
-static void set_up_groups(const Layout &lay, const LineVersion &version, GroupState *groups)
-{
-    const size_t count = static_cast<size_t>(lay.n);
-    const size_t head_size = lay.lines.line_len + SLACK, tail_size = version.tail_bytes(lay.lines);
-    for (int b = 0; b < 2; b++) {
-        GroupState &g = groups[b];
-        g.view.head = static_cast<char *>(xmalloc(head_size));
-        memset(g.view.head, 0, head_size);
-        memcpy(g.view.head, lay.node, lay.node_len);
-        // On a cache line, so that the shuffled ends' 16-byte loads of
-        // their source fall within one.
-        g.view.tail = static_cast<unsigned char *>(xmalloc(tail_size, CACHE_LINE));
-        memset(g.view.tail, 0, tail_size);
-        g.view.table = nullptr;
-        g.offset = static_cast<size_t *>(xmalloc(sizeof(size_t) * count));
-        g.offset[0] = lay.node_len;
-        g.stale = 0;
-    }
-}
+// ---- The write ------------------------------------------------------------
 
 // The header's text besides its numbers.
 static const char COMMENT[] = " // numNodes(or hops) numPackets numSuccessfulRuns(or data sets)\n";
 
 // The header's longest first part, "%d %d " of 1 and any int.
 static constexpr size_t HEADER_START_MAX = sizeof "1 -2147483648 ";
+
+static constexpr int LIMB_DIGITS = 9;
+static constexpr uint32_t LIMB_BASE = 1000000000u;
+
+// How many limbs N factorial may need: it starts in one, and each factor,
+// of at most five digits, adds at most one more.
+static size_t factorial_limbs(int n)
+{
+    return (n > 0 ? static_cast<size_t>(n) : 0) + 2;
+}
 
 // The bytes of all the order lines, or `block` when they are more than
 // that: N factorial lines (one when N is 0 or less) of line_len bytes each.
@@ -581,6 +507,35 @@ static Output set_up_output(const Layout &lay, size_t block)
     return out;
 }
 
+static void put_bytes(Output &out, const char *s, size_t n)
+{
+    memcpy(out.pos, s, n);
+    out.pos += n;
+}
+
+// Appends N factorial in decimal, exactly, computed in `limbs`, least
+// significant first.
+static void put_factorial(Output &out, int n, uint32_t *limbs)
+{
+    size_t used = 1;
+    limbs[0] = 1;
+    for (int i = 2; i <= n; i++) {
+        uint64_t carry = 0;
+        for (size_t j = 0; j < used; j++) {
+            uint64_t v = static_cast<uint64_t>(limbs[j]) * static_cast<uint64_t>(i) + carry;
+            limbs[j] = static_cast<uint32_t>(v % LIMB_BASE);
+            carry = v / LIMB_BASE;
+        }
+        while (carry > 0) {
+            limbs[used++] = static_cast<uint32_t>(carry % LIMB_BASE);
+            carry /= LIMB_BASE;
+        }
+    }
+    out.pos += sprintf(out.pos, "%u", static_cast<unsigned>(limbs[used - 1]));
+    for (size_t j = used - 1; j-- > 0;)
+        out.pos += sprintf(out.pos, "%0*u", LIMB_DIGITS, static_cast<unsigned>(limbs[j]));
+}
+
 static void put_header(Output &out, int n)
 {
     uint32_t *limbs = static_cast<uint32_t *>(xmalloc(sizeof(uint32_t) * factorial_limbs(n)));
@@ -588,6 +543,58 @@ static void put_header(Output &out, int n)
     put_factorial(out, n, limbs);
     put_bytes(out, COMMENT, sizeof COMMENT - 1);
     free(limbs);
+}
+
+static void print_array(Output &out, const Layout &lay, const int *arr, int count)
+{
+    for (int i = 0; i < count; i++)
+        out.pos = put_text(out.pos, lay.texts[arr[i]]);
+    *out.pos++ = '\n';
+}
+
+// Writes every order; from six packets on, a group at a time with
+// write_group. depth, the positions already placed, is always 0: one call
+// steps through every order (next_batch).
+//
+// Two groups alternate: one is made ready while the other is written, so no
+// head is read back behind queued stores.
+static void makePermutation(Output &out, const Layout &lay, const LineVersion &version, GroupLoop write_group,
+                            GroupState *groups, int *order, int depth)
+{
+    if (lay.n <= TAIL) {
+        // A single group of at most 120 short lines, each written as it is.
+        int arranged[TAIL];
+        for (int j = 0; j < lay.orders; j++) {
+            for (int t = 0; t < lay.k; t++)
+                arranged[t] = order[lay.arrangement[j][t]];
+            put_bytes(out, lay.node, lay.node_len);
+            print_array(out, lay, arranged, lay.k);
+        }
+        return;
+    }
+    int cur = 0;
+    Six six = six_of(lay, order);
+    prepare_group(lay, version, groups[0], order, six, 0);
+    for (;;) {
+        // All five steps, one for each of the six but the first.
+#pragma GCC unroll 5
+        for (int c = 1; c <= TAIL; c++) {
+            prepare_group(lay, version, groups[1 - cur], order, six, c);
+            write_group(out, lay.lines, groups[cur].view);
+            cur = 1 - cur;
+        }
+        int changed = next_batch(lay, order, depth);
+        if (changed >= 0) {
+            for (int b = 0; b < 2; b++)
+                groups[b].stale = std::min(groups[b].stale, changed);
+            six = six_of(lay, order);
+            prepare_group(lay, version, groups[1 - cur], order, six, 0);
+        }
+        write_group(out, lay.lines, groups[cur].view);
+        if (changed < 0)
+            return;
+        cur = 1 - cur;
+    }
 }
 
 int main(int argc, char **argv)
