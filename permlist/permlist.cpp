@@ -22,9 +22,10 @@
 // for that shape (lines_loop.h); set_up_tables has the version write its
 // tables; set_up_groups makes two groups, and prepare_group renders a
 // group's head and has the version put its tail; set_up_output makes the
-// output buffer, and makePermutation hands each group to the loop, which
-// puts its lines into the buffer while room_for (output.h) finds room;
-// flush_out (sink.cpp) writes the buffer out a block at a time.
+// output buffer for the block that set_up_sink (sink.cpp) gives, and
+// makePermutation hands each group to the loop, which puts its lines into
+// the buffer while room_for (output.h) finds room; flush_out (sink.cpp)
+// writes the buffer out a block at a time.
 
 #include "lines.h"
 #include "sink.h"
