@@ -14,16 +14,16 @@
 #include <cstring>
 
 // The buffer of one report: the longest line and its terminator.
-static constexpr size_t MAXLINE = ERR_LINE_MAX + 1;
+static constexpr size_t REPORT_BUF = ERR_LINE_MAX + 1;
 
 // Builds the report in a buffer of its own and writes it. When the message is
 // too long, it is cut so that the suffix and the newline always fit: the line
-// is never more than MAXLINE - 1 bytes and always ends with its newline.
+// is never more than REPORT_BUF - 1 bytes and always ends with its newline.
 [[gnu::format(printf, 2, 0)]] static void err_doit(int errnoflag, const char *fmt, va_list ap)
 {
     // Anything called below may change errno, so it is saved first.
     int errno_save = errno;
-    char buf[MAXLINE];
+    char buf[REPORT_BUF];
 
     // The suffix is measured first so that the message knows its room.
     const char *errtext = errnoflag ? strerror(errno_save) : "";
@@ -49,6 +49,8 @@ static constexpr size_t MAXLINE = ERR_LINE_MAX + 1;
     // out first, so that both appear in order when they share a destination.
     fflush(stdout);
     fputs(buf, stderr);
+    // Then every stream: a caller may end by _exit or abort, which leave
+    // what is buffered unwritten.
     fflush(nullptr);
 }
 

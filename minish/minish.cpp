@@ -1,10 +1,12 @@
 // minish: reads one program name per line and runs it.
 //
-// Each line of standard input, taken whole, is the name of a program to run
-// with no arguments, found along the search path. The runner waits for it,
-// then prompts again, and ends with status 0 at the end of its input. The
-// interrupt key does not end the runner: it answers with a notice and a new
-// prompt and carries on with what it was doing.
+// Each line of standard input is the name of a program to run with no
+// arguments, found along the search path. A line is read in pieces of at
+// most LINE_BUF - 1 bytes, each a name of its own: a line of 4095 bytes or
+// more and its newline names two programs or more. The runner waits for
+// each, then prompts again, and ends with status 0 at the end of its input.
+// The interrupt key does not end the runner: it answers with a notice and a
+// new prompt and carries on with what it was doing.
 
 #include "error_func.h"
 
@@ -18,7 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static constexpr int MAXLINE = 4096;
+// The line buffer: a piece of a line and its terminating NUL.
+static constexpr int LINE_BUF = 4096;
 
 // The notice is written straight to the descriptor in one call: the buffered
 // stream that holds the prompt is not safe to touch from a handler.
@@ -122,11 +125,11 @@ static pid_t spawn_command(char *line)
 
 int main()
 {
-    char buf[MAXLINE];
+    char buf[LINE_BUF];
 
     install_handler();
     printf("%%");
-    while (fgets(buf, MAXLINE, stdin) != nullptr) {
+    while (fgets(buf, LINE_BUF, stdin) != nullptr) {
         // The line ends at its first NUL byte; a final newline is dropped.
         size_t len = strlen(buf);
         if (len > 0 && buf[len - 1] == '\n')

@@ -1,12 +1,15 @@
-// The output buffer as the line loops fill it; output.cpp writes it out.
+// The output buffer as the line loops fill it; sink.cpp writes it out and
+// holds make_room.
 #pragma once
 
 #include <cstddef>
 
 // Lines are put at `pos` while they fit below `limit`, the end of a block.
-// Past `limit` lies room for what goes in without room_for (the header, and
-// all the lines of a run of five packets or fewer, fewer than a block) and
-// for the stores that run over a line's end.
+// Past `limit` lies room for the header only, and SLACK for the stores that
+// reach past a line's end. Five packets or fewer give fewer lines than a
+// block, which go in without room_for: the part below `limit` is sized to
+// hold them all. From six packets on, the header is shorter than that part
+// (asserted in permlist.cpp), so a loop never finds `pos` past `limit`.
 struct Output {
     char *buf;
     char *pos;

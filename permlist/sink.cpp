@@ -1,4 +1,5 @@
-// The output buffer's writing, and the report that ends the process.
+// The output's way out (sink.h), with make_room (output.h), which writes the
+// buffer out when it is full, and the report that ends the process.
 
 #include "sink.h"
 
@@ -30,25 +31,19 @@ void fail(const char *fmt, ...)
 // enough for the first-level cache to hold while the system copies them,
 // and for the reader to take each while the next is made, and no write is
 // larger than a block. Into a file or a device, large blocks make fewer
-// calls.
-size_t sink_block()
+// calls. A wider pipe holds more blocks before the writer has to wait.
+// Linux has F_SETPIPE_SZ; elsewhere the pipe keeps the size it has, and
+// nothing depends on the widening.
+size_t set_up_sink()
 {
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
         return BLOCK;
-    return PIPE_BLOCK;
-}
-
-// A wider pipe holds more blocks before the writer has to wait. Linux has
-// F_SETPIPE_SZ; elsewhere the pipe keeps the size it has, and nothing
-// depends on the widening.
-void widen_pipe()
-{
 #if defined(__linux__) && defined(F_SETPIPE_SZ)
-    struct stat st;
-    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
-        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
+    if (S_ISFIFO(st.st_mode))
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(WIDE_PIPE));
 #endif
+    return PIPE_BLOCK;
 }
 
 // Writes out everything collected, however the descriptor takes it: a write
@@ -74,13 +69,11 @@ void flush_out(Output &out)
 int make_room(Output &out, size_t line_len, int left)
 {
     for (;;) {
-        if (out.pos <= out.limit) {
-            size_t room = static_cast<size_t>(out.limit - out.pos);
-            if (room >= static_cast<size_t>(left) * line_len)
-                return left;
-            if (room >= line_len)
-                return static_cast<int>(room / line_len);
-        }
+        size_t room = static_cast<size_t>(out.limit - out.pos);
+        if (room >= static_cast<size_t>(left) * line_len)
+            return left;
+        if (room >= line_len)
+            return static_cast<int>(room / line_len);
         flush_out(out);
     }
 }
