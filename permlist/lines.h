@@ -30,7 +30,9 @@
 //   and those six texts (permlist.cpp).
 #pragma once
 
+#include "families.h"
 #include "output.h"
+#include "versions.def"
 
 #include <cstddef>
 
@@ -92,19 +94,40 @@ struct LineVersion {
     GroupLoop (*loop_for)(const Lines &lines);
 };
 
-#include "families.h"
-
-// Every version of the list, whether this build carries it or not, the
-// name it is listed under, which PERMLIST_SIMD takes, and the width of its
-// moves: AVX2_LINES_NAME and AVX2_LINES_WIDTH for AVX2_LINES.
-#define LINE_VERSION(name, object, family, width)                                                            \
+// Every version of the list, whether this build carries it or not: the
+// name it is listed under, which PERMLIST_SIMD takes, the width of its
+// moves, and whether the processor runs it, as its family asks for its
+// feature: AVX2_LINES_NAME, AVX2_LINES_WIDTH and AVX2_LINES_supported for
+// AVX2_LINES.
+#define LINES_DECLARE(name, object, family, feature, width)                                                  \
     extern const LineVersion object;                                                                         \
     constexpr char object##_NAME[] = #name;                                                                  \
-    constexpr size_t object##_WIDTH = width;
-#include "versions.def"
-#undef LINE_VERSION
+    constexpr size_t object##_WIDTH = width;                                                                 \
+    inline bool object##_supported()                                                                         \
+    {                                                                                                        \
+        return LINES_HAS_##family(feature);                                                                  \
+    }
+LINE_VERSIONS(LINES_DECLARE)
+#undef LINES_DECLARE
 
-// The entry of a version that this build does not carry.
-#define NOT_IN_THIS_BUILD(object)                                                                            \
-    const LineVersion object = {object##_NAME, [] { return false; }, nullptr, nullptr, nullptr, nullptr,                   \
+// Whether the build carries the version of the file being compiled, for
+// its #if: the file names its object first, as lines_avx2.cpp does with
+// "#define LINES_THIS_AVX2_LINES 1", and the other objects' names stand
+// for 0 there.
+#define LINES_CARRIED_ROW(name, object, family, feature, width)                                              \
+    || (LINES_THIS_##object && LINES_FAMILY_##family)
+#define LINES_CARRIED (0 LINE_VERSIONS(LINES_CARRIED_ROW))
+
+// The LineVersion `object`, which its file makes of its kind of end's
+// functions (namespace shuffle or staged) and of the loop on its Ops; in a
+// build that does not carry it, with neither.
+#if LINES_CARRIED
+#define LINES_VERSION(object, kind, Ops)                                                                     \
+    static_assert(sizeof(Ops::V) == object##_WIDTH, "the width that versions.def gives");                    \
+    const LineVersion object = {object##_NAME,     object##_supported, kind::tail_bytes,   kind::put_tail,   \
+                                kind::entry_bytes, kind::put_entry,    Loop<Ops>::loop_for}
+#else
+#define LINES_VERSION(object, kind, Ops)                                                                     \
+    const LineVersion object = {object##_NAME, object##_supported, nullptr, nullptr, nullptr, nullptr,       \
                                 nullptr}
+#endif

@@ -1,7 +1,10 @@
 // The line loop without byte shuffles, for every processor, in the
 // compilers' generic vectors (lines_generic.h).
 
+#define LINES_THIS_PLAIN_LINES 1
 #include "lines.h"
+
+#if LINES_CARRIED
 
 #define LINES_TARGET
 #include "lines_generic.h"
@@ -22,19 +25,8 @@ constexpr int REGISTERS = 32;
 constexpr int REGISTERS = 0;
 #endif
 
-static_assert(sizeof(Generic<REGISTERS>::V) == PLAIN_LINES_WIDTH, "the width that versions.def gives");
-
-bool supported()
-{
-    return true;
-}
-
 } // namespace
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,
-                                 supported,
-                                 staged::tail_bytes,
-                                 staged::put_tail,
-                                 staged::entry_bytes,
-                                 staged::put_entry,
-                                 Loop<Generic<REGISTERS>>::loop_for};
+#endif
+
+LINES_VERSION(PLAIN_LINES, staged, Generic<REGISTERS>);

@@ -33,12 +33,10 @@ struct Listed {
     const LineVersion *version;
 };
 
-#define LINE_VERSION(name, object, family, width)                                                            \
+#define ROW(name, object, family, feature, width)                                                            \
     {#name, #object, #family, LINES_FAMILY_##family != 0, &object},
-const Listed LISTED[] = {
-#include "versions.def"
-};
-#undef LINE_VERSION
+const Listed LISTED[] = {LINE_VERSIONS(ROW)};
+#undef ROW
 
 TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
 {
