@@ -66,6 +66,10 @@ constexpr size_t ONE_HALF_TEXT_MAX = 3;
 // ninety of three, "100 " and the newline.
 constexpr size_t TWO_HALVES_LINE_MIN = 3 + 10 * 2 + 90 * 3 + 4 + 1;
 
+// The longest line with one half is that of -n 100: a node of at most
+// "-2147483648: ", ten texts of two bytes, ninety of three and the newline.
+constexpr size_t ONE_HALF_LINE_MAX = 13 + 10 * 2 + 90 * 3 + 1;
+
 // The enumeration writes head and tail between the groups' loops, which
 // only read them.
 struct Group {

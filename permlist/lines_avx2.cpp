@@ -22,7 +22,7 @@ namespace
 
 struct Ops {
     typedef __m256i V;
-    static constexpr int REGISTERS = X86_REGISTERS;
+    static constexpr int REGISTERS = VECTOR_REGISTERS;
     [[LINES_TARGET]] static V load(const void *p)
     {
         return _mm256_loadu_si256(static_cast<const __m256i *>(p));

@@ -18,7 +18,7 @@ namespace
 
 struct Ops {
     typedef uint8x16_t V;
-    static constexpr int REGISTERS = 32;
+    static constexpr int REGISTERS = VECTOR_REGISTERS;
     static V load(const void *p) { return vld1q_u8(static_cast<const uint8_t *>(p)); }
     static void store(void *p, V v) { vst1q_u8(static_cast<uint8_t *>(p), v); }
     static V either(V a, V b) { return vorrq_u8(a, b); }

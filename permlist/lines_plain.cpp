@@ -13,17 +13,9 @@
 namespace
 {
 
-// The vector registers that the generic vectors take: SSE2's sixteen on
-// 64-bit x86, NEON's 32 on 64-bit ARM. Elsewhere none are counted: 32-bit
-// x86 has none without SSE, and on other processors their number is not
-// known here, so no head is held.
-#if defined(__x86_64__)
-constexpr int REGISTERS = 16;
-#elif defined(__aarch64__)
-constexpr int REGISTERS = 32;
-#else
-constexpr int REGISTERS = 0;
-#endif
+// 32-bit x86 has no vector registers without SSE, which its baseline
+// lacks: there the generic vectors are ordinary registers.
+constexpr int REGISTERS = LINES_FAMILY_i386 ? 0 : VECTOR_REGISTERS;
 
 } // namespace
 

@@ -21,7 +21,7 @@ namespace
 
 struct Ops {
     typedef __m128i V;
-    static constexpr int REGISTERS = X86_REGISTERS;
+    static constexpr int REGISTERS = VECTOR_REGISTERS;
     [[LINES_TARGET]] static V load(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
     [[LINES_TARGET]] static void store(void *p, V v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
     [[LINES_TARGET]] static V either(V a, V b) { return _mm_or_si128(a, b); }
