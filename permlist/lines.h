@@ -3,31 +3,66 @@
 // entry points of a version. Every version writes the same bytes.
 //
 // Their words, with one line at -n 8 and its parts in a 16-byte version
-// (_ is a space, $ the newline, . a zero byte):
+// (_ is a space, $ the newline, . a zero byte, - a byte that the end or the
+// piece spans):
 //
 //     line   0:_0_1_2_3_5_7_6_4_$
 //     head   0:_0_1_2_..........$
-//     end        ................
-//     piece  ................
+//     end        ----------------
+//     piece  ----------------
 //
+// - run: one execution of the program.
 // - line: one order; the node "0:_", each packet's text, the newline.
+// - order: the packets in the sequence that a line gives them.
+// - node: the node number, a colon and a space, which start every line.
 // - text: a packet's number and its space (Text).
 // - group: the TAIL_ORDERS lines that share all but their last TAIL texts
 //   (its tail texts, here 3_ 4_ 5_ 6_ 7_), one for each arrangement of them.
 // - arrangement: which tail text, counted in ascending order, stands at
 //   each of the last TAIL positions; this line's is 0 2 4 3 1.
 // - head: the group's line with zeros where the tail texts go.
-// - tail: the tail texts in the version's form: the shuffle family's source
-//   (lines_shuffle.h) or the staged family's staging area (lines_staged.h).
+// - prefix: an order's packets before its last TAIL + 1, which the groups
+//   of a batch share (permlist.cpp).
+// - batch, the six: TAIL + 1 groups that differ only in their head's last
+//   text, and those six texts (permlist.cpp).
+// - version: a line loop with its own instructions and kind of end
+//   (versions.def); the program picks one when it starts.
+// - family: the builds that carry a version (families.h).
+// - W: the bytes of a version's vector (Ops::V), of each of its moves.
 // - end: the line's last End::bytes (lines_loop.h), the head's bytes OR'ed
 //   with the tail texts moved into place.
-// - piece: W bytes of the head before the end, one store.
-// - pattern: the widths of a group's tail texts. A table holds, for each
-//   pattern, an entry for each arrangement, which the End reads to put the
-//   texts in place: a mask (shuffle) or places in the staging area (staged).
-// - halves: the 16-byte halves that the tail texts take (Lines).
-// - run, the six: six groups that differ only in their head's last text,
-//   and those six texts (permlist.cpp).
+// - piece: W bytes of the head before the end, one store. The last runs on
+//   into the end, and End::put overwrites it: the loop stores the end last.
+// - kind of end: how a version puts the tail texts in place: the shuffled
+//   ends (lines_shuffle.h) or the staged ends (lines_staged.h).
+// - tail: the tail texts in the form that the kind of end reads: a source
+//   or a staging area.
+// - halves: the 16-byte halves of the end that the tail texts may take
+//   (Lines), the same for a whole run: its widest text decides.
+// - pattern: the widths of a group's tail texts; its width key holds each
+//   width less TEXT_MIN in two bits, the first text's lowest (permlist.cpp).
+// - table: for each pattern an entry for each arrangement, which End::put
+//   reads to put the texts in place.
+// The shuffled ends' words:
+// - source: their tail, two parts of 16 bytes that hold the texts a stride
+//   apart; a part is what one shuffle reads.
+// - stride: the bytes from one text's place in the source to the next:
+//   ONE_HALF_TEXT_MAX with one half, TEXT_MAX with two.
+// - mask: their entry: for each part, the source byte that each byte of
+//   the line's last bytes takes, or none (0x80, which gives a zero).
+// - lane: a 16-byte half of an AVX2 register, within which it shuffles.
+// The staged ends' words:
+// - staging area: their tail: a first window of zeros, then slots.
+// - window: the end, 16 bytes a half, which the loads of one text cover.
+// - slot: a window and eight bytes more (24 or 40) of the staging area,
+//   which holds one text or, with one half, a pair.
+// - place: where in the staging area a load starts so that its texts land
+//   where the line wants them; their entry holds a line's places.
+// The output's words:
+// - block: the most that one write(2) takes, but for a longer line or
+//   header (BLOCK, PIPE_BLOCK).
+// - limit: where the block ends in the output buffer (Output::limit); lines
+//   are put while they fit below it.
 #pragma once
 
 #include "families.h"
@@ -94,7 +129,6 @@ struct LineVersion {
     size_t (*entry_bytes)(const Lines &lines);
     void (*put_entry)(const Lines &lines, const unsigned char *arrangement, const size_t *widths,
                       unsigned char *entry);
-    // The loop made for lines of this layout.
     GroupLoop (*loop_for)(const Lines &lines);
 };
 

@@ -1,7 +1,7 @@
 // The one loop that writes a group's lines, for every version. A version's
 // file defines LINES_TARGET, the attribute that lets its functions use its
 // instructions (empty where every processor has them), includes this file
-// and then its kind of end's header, and makes its LineVersion of
+// and its kind of end's header, and makes its LineVersion of
 // Loop<Ops>::loop_for, which gives the loop for a run's lines, Ops being
 // its operations (LineOps). Internal linkage: each version's file compiles
 // its own copy for its own instructions.
@@ -35,31 +35,21 @@ constexpr int VECTOR_REGISTERS = 0;
 
 // A kind of end: how a version puts the tail texts into a line's last
 // bytes. The two are Shuffled (lines_shuffle.h) and Staged
-// (lines_staged.h), whose headers a version's file includes after this one.
+// (lines_staged.h), whose headers include this one first.
 template <class End>
 concept LineEnd = requires(const Lines &lines, const Group &g, const char *head_end, char *p,
                            const typename End::State &s, const unsigned char *entry)
 {
     // Bytes from one entry to the next, and the registers that put keeps
     // busy, which the loop does not hold pieces in.
-    {
-        End::ENTRY
-        } -> std::convertible_to<size_t>;
-    {
-        End::REGISTERS
-        } -> std::convertible_to<int>;
-    // A constant expression: loop_for checks the longest head against it.
+    static_cast<size_t>(End::ENTRY);
+    static_cast<int>(End::REGISTERS);
+    // A constant expression, which loop_for's static_assert reads.
     requires(End::bytes(Lines{TWO_HALVES_LINE_MIN, 2}) > 0);
-    {
-        End::bytes(lines)
-        } -> std::same_as<size_t>;
-    {
-        End::first_entry(lines)
-        } -> std::same_as<size_t>;
-    // What a group's lines share is loaded once a group (State).
-    {
-        End::start(g, head_end)
-        } -> std::same_as<typename End::State>;
+    End::bytes(lines);
+    End::first_entry(lines);
+    // What a group's lines share, loaded once a group.
+    End::start(g, head_end);
     End::put(p, s, entry);
 };
 
@@ -71,20 +61,14 @@ template <class Ops>
 concept LineOps = requires(void *p, const void *q, typename Ops::V v)
 {
     // The registers beside the End's hold the first pieces of a head.
-    {
-        Ops::REGISTERS
-        } -> std::convertible_to<int>;
-    {
-        Ops::load(q)
-        } -> std::same_as<typename Ops::V>;
+    static_cast<int>(Ops::REGISTERS);
+    Ops::load(q);
     Ops::store(p, v);
     requires(!ALIGNED_COPY<typename Ops::V>) || requires
     {
         Ops::store_aligned(p, v);
     };
-    {
-        Ops::either(v, v)
-        } -> std::same_as<typename Ops::V>;
+    Ops::either(v, v);
     requires LineEnd<typename Ops::template End<1>> && LineEnd<typename Ops::template End<2>>;
 };
 
@@ -209,7 +193,7 @@ template <LineOps Ops> struct Loop {
                     copy_head<HALVES>(p, head, last, edges);
                 store_held(p, held, std::make_index_sequence<HELD>());
                 store_from_head<HELD>(p, head, std::make_index_sequence<RELOADED>());
-                // Last: the head's last piece runs on into the end.
+                // Last, over the head's last piece, which runs on into the end.
                 End::put(p + last, end, entry);
             }
             out.pos = p;

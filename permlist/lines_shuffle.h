@@ -50,6 +50,8 @@ void put_entry(const Lines &lines, const unsigned char *arrangement, const size_
 // The End, for the files of the versions, which define LINES_TARGET.
 #ifdef LINES_TARGET
 
+#include "lines_loop.h"
+
 namespace
 {
 
@@ -58,13 +60,9 @@ template <class Ops>
 concept ShufflingOps = requires(typename Ops::V v, const unsigned char *part)
 {
     // A mask byte of 0x80 gives zero.
-    {
-        Ops::shuffle(v, v)
-        } -> std::same_as<typename Ops::V>;
-    // The source's part at `part`, where the shuffle reads it.
-    {
-        Ops::source(part)
-        } -> std::same_as<typename Ops::V>;
+    Ops::shuffle(v, v);
+    // A part of the source, in the form that the shuffle takes.
+    Ops::source(part);
 };
 
 // The LineEnd (lines_loop.h) of a version that shuffles. A line ends in
@@ -79,7 +77,8 @@ template <ShufflingOps Ops, int HALVES> struct Shuffled {
     static constexpr size_t STORED = TWO_STORES ? 2 * W : W;
     static_assert(STORED <= shuffle::MASK, "the stores stay within what the masks cover");
     static constexpr size_t ENTRY = shuffle::entry_bytes(HALVES);
-    // The head's last bytes, the sources, the value being made and the mask.
+    // The head's last bytes, the source's parts, the value being made and the
+    // mask.
     static constexpr int REGISTERS = (TWO_STORES ? 2 : 1) + HALVES + 2;
 
     struct State {

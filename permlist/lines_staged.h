@@ -46,6 +46,8 @@ void put_entry(const Lines &lines, const unsigned char *arrangement, const size_
 // The End, for the files of the versions, which define LINES_TARGET.
 #ifdef LINES_TARGET
 
+#include "lines_loop.h"
+
 namespace
 {
 
