@@ -150,8 +150,8 @@ LINE_VERSIONS(LINES_DECLARE)
 
 // Whether the build carries the version of the file being compiled, for
 // its #if: the file names its object first, as lines_avx2.cpp does with
-// "#define LINES_THIS_AVX2_LINES 1", and the other objects' names stand
-// for 0 there.
+// "#define LINES_THIS_AVX2_LINES 1"; the others' LINES_THIS_ names are not
+// defined, and #if takes them as 0.
 #define LINES_CARRIED_ROW(name, object, family, feature, width)                                              \
     || (LINES_THIS_##object && LINES_FAMILY_##family)
 #define LINES_CARRIED (0 LINE_VERSIONS(LINES_CARRIED_ROW))

@@ -23,8 +23,9 @@ namespace
 {
 
 // Every version in the list, by the name of its object, and whether its
-// family is one that this build carries (families.h): the version's file
-// must agree, building the version exactly where the list says.
+// family is one that this build carries (families.h): the version's file,
+// which names its object for LINES_CARRIED (lines.h), must agree, building
+// the version exactly where the list says.
 struct Listed {
     const char *name;
     const char *object;
