@@ -50,10 +50,12 @@ concept LineEnd = requires(const Lines &lines, const Group &g, const char *head_
     End::first_entry(lines);
     // What a group's lines share, loaded once a group.
     End::start(g, head_end);
+    // At p, the end's place in the line.
     End::put(p, s, entry);
 };
 
-// The 32-byte copy of a long head stores aligned pieces (Loop::copy_head).
+// The 32-byte copy of a long head stores pieces at multiples of W, where
+// they cross no cache line (Loop::copy_head).
 template <class V> constexpr bool ALIGNED_COPY = sizeof(V) >= 32;
 
 // A version's operations on its vectors of W bytes (V).
@@ -68,6 +70,7 @@ concept LineOps = requires(void *p, const void *q, typename Ops::V v)
     {
         Ops::store_aligned(p, v);
     };
+    // Bitwise or, which lays the texts over the zeros of the head.
     Ops::either(v, v);
     requires LineEnd<typename Ops::template End<1>> && LineEnd<typename Ops::template End<2>>;
 };
