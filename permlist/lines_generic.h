@@ -13,9 +13,9 @@ namespace
 typedef unsigned char V16 __attribute__((vector_size(16)));
 typedef unsigned char UnalignedV16 __attribute__((vector_size(16), aligned(1), may_alias));
 
-template <int VECTOR_REGISTERS> struct Generic {
+template <int REGISTER_COUNT> struct Generic {
     typedef V16 V;
-    static constexpr int REGISTERS = VECTOR_REGISTERS;
+    static constexpr int REGISTERS = REGISTER_COUNT;
     [[gnu::always_inline, LINES_TARGET]] static inline V load(const void *p)
     {
         return *static_cast<const UnalignedV16 *>(p);

@@ -1,40 +1,17 @@
 // The one loop that writes a group's lines, for every version. A version's
 // file defines LINES_TARGET, the attribute that lets its functions use its
 // instructions (empty where every processor has them), includes this file
-// and its family's header, and puts Loop<Ops>::loop_for, which gives the
-// loop for a run's lines, in its LineVersion, Ops being its operations:
-//
-//     struct Ops {
-//         typedef ... V;                           // a vector of W bytes
-//         static constexpr int REGISTERS = ...;    // vector registers, 0 if none
-//         static V load(const void *p);
-//         static void store(void *p, V v);
-//         static void store_aligned(void *p, V v); // 32-byte V: p a multiple of 32
-//         static V either(V a, V b);               // bitwise or
-//         template <int HALVES> using End = ...;   // its family's line end
-//     };
-//
-// and its family's line end, Staged (lines_staged.h) or Shuffled
-// (lines_shuffle.h):
-//
-//     struct End {
-//         static constexpr size_t ENTRY = ...;     // bytes from one entry to the next
-//         static constexpr int REGISTERS = ...;    // vector registers that put takes
-//         struct State;                            // what start loads once a group
-//         static constexpr size_t bytes(const Lines &lines);       // of the end
-//         static size_t first_entry(const Lines &lines);           // where put reads an entry
-//         static State start(const Group &g, const char *end);     // end: in g's head
-//         static void put(char *p, const State &s, const unsigned char *entry); // p: in the line
-//     };
-//
-// Internal linkage: each version's file compiles its own copy for its own
-// instructions.
+// and its kind of end's header, and makes its LineVersion of
+// Loop<Ops>::loop_for, which gives the loop for a run's lines, Ops being
+// its operations (LineOps). Internal linkage: each version's file compiles
+// its own copy for its own instructions.
 #pragma once
 
 #include "lines.h"
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -42,15 +19,63 @@
 namespace
 {
 
-// The vector registers of x86: sixteen in 64-bit code, eight in 32-bit
-// code. (AVX-512's further sixteen take instructions that no version uses.)
+// The vector registers that a version may hold values in: sixteen in 64-bit
+// x86 and eight in 32-bit x86 (AVX-512's further sixteen take instructions
+// that no version uses), 32 in 64-bit ARM. Elsewhere none are counted,
+// their number not being known here, so that no head is held.
 #if defined(__x86_64__)
-constexpr int X86_REGISTERS = 16;
+constexpr int VECTOR_REGISTERS = 16;
+#elif defined(__i386__)
+constexpr int VECTOR_REGISTERS = 8;
+#elif defined(__aarch64__)
+constexpr int VECTOR_REGISTERS = 32;
 #else
-constexpr int X86_REGISTERS = 8;
+constexpr int VECTOR_REGISTERS = 0;
 #endif
 
-template <class Ops> struct Loop {
+// A kind of end: how a version puts the tail texts into a line's last
+// bytes. The two are Shuffled (lines_shuffle.h) and Staged
+// (lines_staged.h), whose headers include this one first.
+template <class End>
+concept LineEnd = requires(const Lines &lines, const Group &g, const char *head_end, char *p,
+                           const typename End::State &s, const unsigned char *entry)
+{
+    // Bytes from one entry to the next, and the registers that put keeps
+    // busy, which the loop does not hold pieces in.
+    static_cast<size_t>(End::ENTRY);
+    static_cast<int>(End::REGISTERS);
+    // A constant expression, which loop_for's static_assert reads.
+    requires(End::bytes(Lines{TWO_HALVES_LINE_MIN, 2}) > 0);
+    End::bytes(lines);
+    End::first_entry(lines);
+    // What a group's lines share, loaded once a group.
+    End::start(g, head_end);
+    // At p, the end's place in the line.
+    End::put(p, s, entry);
+};
+
+// The 32-byte copy of a long head stores pieces at multiples of W, where
+// they cross no cache line (Loop::copy_head).
+template <class V> constexpr bool ALIGNED_COPY = sizeof(V) >= 32;
+
+// A version's operations on its vectors of W bytes (V).
+template <class Ops>
+concept LineOps = requires(void *p, const void *q, typename Ops::V v)
+{
+    // The registers beside the End's hold the first pieces of a head.
+    static_cast<int>(Ops::REGISTERS);
+    Ops::load(q);
+    Ops::store(p, v);
+    requires(!ALIGNED_COPY<typename Ops::V>) || requires
+    {
+        Ops::store_aligned(p, v);
+    };
+    // Bitwise or, which lays the texts over the zeros of the head.
+    Ops::either(v, v);
+    requires LineEnd<typename Ops::template End<1>> && LineEnd<typename Ops::template End<2>>;
+};
+
+template <LineOps Ops> struct Loop {
     typedef typename Ops::V V;
     static constexpr size_t W = sizeof(V);
 
@@ -70,8 +95,12 @@ template <class Ops> struct Loop {
     // processor's string move, gain more there than its call costs; the
     // 32-byte loop's copy is the faster at every length. Both are measured
     // (MAINTAINING.md's speed section).
+    // Only a line with two halves is that long: copy_head tells the compiler
+    // so, which then unrolls the copy of a line with one half.
     static constexpr bool BY_LIBRARY = W == 16;
     static constexpr size_t LIBRARY_MIN = UINTPTR_MAX >= UINT64_MAX ? 512 : 4096;
+    static_assert(ONE_HALF_LINE_MAX < LIBRARY_MIN,
+                  "the library never copies the head of a line with one half");
 
     template <size_t... I>
     [[gnu::always_inline, LINES_TARGET]] static inline void
@@ -101,12 +130,15 @@ template <class Ops> struct Loop {
     // first and the last, the same in every line. 16-byte stores fall across
     // less often, and there the bookkeeping of alignment cost what it saved:
     // the 16-byte copy stores from the line's start.
-    static constexpr bool ALIGNED = W >= 32;
+    static constexpr bool ALIGNED = ALIGNED_COPY<V>;
 
+    template <int HALVES>
     [[gnu::always_inline, LINES_TARGET]] static inline void copy_head(char *p, const char *head, size_t last,
                                                                       [[maybe_unused]] const V *edges)
     {
         if (BY_LIBRARY && last >= LIBRARY_MIN) {
+            if constexpr (HALVES == 1)
+                __builtin_unreachable();
             memcpy(p, head, last);
             return;
         }
@@ -161,9 +193,10 @@ template <class Ops> struct Loop {
 #pragma GCC unroll 4
             for (int stop = j + fit; j < stop; j++, entry += End::ENTRY, p += line_len) {
                 if (PIECES == COPIED)
-                    copy_head(p, head, last, edges);
+                    copy_head<HALVES>(p, head, last, edges);
                 store_held(p, held, std::make_index_sequence<HELD>());
                 store_from_head<HELD>(p, head, std::make_index_sequence<RELOADED>());
+                // Last, over the head's last piece, which runs on into the end.
                 End::put(p + last, end, entry);
             }
             out.pos = p;

@@ -1,7 +1,10 @@
 // The line loop without byte shuffles, for every processor, in the
 // compilers' generic vectors (lines_generic.h).
 
+#define LINES_THIS_PLAIN_LINES 1
 #include "lines.h"
+
+#if LINES_CARRIED
 
 #define LINES_TARGET
 #include "lines_generic.h"
@@ -10,31 +13,12 @@
 namespace
 {
 
-// The vector registers that the generic vectors take: SSE2's sixteen on
-// 64-bit x86, NEON's 32 on 64-bit ARM. Elsewhere none are counted: 32-bit
-// x86 has none without SSE, and on other processors their number is not
-// known here, so no head is held.
-#if defined(__x86_64__)
-constexpr int REGISTERS = 16;
-#elif defined(__aarch64__)
-constexpr int REGISTERS = 32;
-#else
-constexpr int REGISTERS = 0;
-#endif
-
-static_assert(sizeof(Generic<REGISTERS>::V) == PLAIN_LINES_WIDTH, "the width that versions.def gives");
-
-bool supported()
-{
-    return true;
-}
+// 32-bit x86 has no vector registers without SSE, which its baseline
+// lacks: there the generic vectors are ordinary registers.
+constexpr int REGISTERS = LINES_FAMILY_i386 ? 0 : VECTOR_REGISTERS;
 
 } // namespace
 
-const LineVersion PLAIN_LINES = {PLAIN_LINES_NAME,
-                                 supported,
-                                 staged::tail_bytes,
-                                 staged::put_tail,
-                                 staged::entry_bytes,
-                                 staged::put_entry,
-                                 Loop<Generic<REGISTERS>>::loop_for};
+#endif
+
+LINES_VERSION(PLAIN_LINES, staged, Generic<REGISTERS>);

@@ -13,21 +13,15 @@ static size_t stage_slots(const Lines &lines)
     return lines.halves == 1 ? TAIL + TAIL * TAIL : TAIL;
 }
 
-// The bytes of the line's end that one load covers: 16 a half.
-static size_t window(const Lines &lines)
-{
-    return 16 * static_cast<size_t>(lines.halves);
-}
-
 static size_t stage_slot(const Lines &lines)
 {
-    return window(lines) + 8;
+    return window(lines.halves) + 8;
 }
 
 // The first window, the slots, and room for a load that starts in the last.
 size_t tail_bytes(const Lines &lines)
 {
-    return window(lines) + stage_slot(lines) * stage_slots(lines) + 32;
+    return window(lines.halves) + stage_slot(lines) * stage_slots(lines) + 32;
 }
 
 void put_tail(const Lines &lines, const Text *const *texts, unsigned char *staging)
@@ -42,7 +36,7 @@ void put_tail(const Lines &lines, const Text *const *texts, unsigned char *stagi
         len[t] = texts[t]->len;
     }
     const size_t stage = stage_slot(lines);
-    unsigned char *slot = staging + window(lines);
+    unsigned char *slot = staging + window(lines.halves);
     for (int t = 0; t < TAIL; t++, slot += stage)
         memcpy(slot, &bytes[t], sizeof bytes[t]);
     if (lines.halves != 1)
@@ -57,7 +51,7 @@ void put_tail(const Lines &lines, const Text *const *texts, unsigned char *stagi
 
 size_t entry_bytes(const Lines &)
 {
-    return 8;
+    return ENTRY;
 }
 
 // Where in the staging area a load of the line's last bytes puts its texts
@@ -65,7 +59,7 @@ size_t entry_bytes(const Lines &)
 // the texts fit one half, and one by one otherwise.
 void put_entry(const Lines &lines, const unsigned char *a, const size_t *widths, unsigned char *m)
 {
-    const size_t win = window(lines), stage = stage_slot(lines);
+    const size_t win = window(lines.halves), stage = stage_slot(lines);
     size_t at = win - 1;
     for (int t = 0; t < TAIL; t++)
         at -= widths[t];

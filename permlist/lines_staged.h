@@ -1,4 +1,4 @@
-// The line ends of the versions without a byte shuffle: a line's end is
+// The staged ends, of the versions without a byte shuffle: a line's end is
 // the head's bytes OR'ed with loads from the group's staging area (its
 // tail), where the texts stand among zeros so that a load from the right
 // place puts them where the line's arrangement wants them.
@@ -26,6 +26,15 @@
 namespace staged
 {
 
+// The window: the line's end, which the loads of one text cover together,
+// one 16-byte load a half.
+constexpr size_t window(int halves)
+{
+    return 16 * static_cast<size_t>(halves);
+}
+
+constexpr size_t ENTRY = 8;
+
 size_t tail_bytes(const Lines &lines);
 void put_tail(const Lines &lines, const Text *const *texts, unsigned char *staging);
 size_t entry_bytes(const Lines &lines);
@@ -37,14 +46,16 @@ void put_entry(const Lines &lines, const unsigned char *arrangement, const size_
 // The End, for the files of the versions, which define LINES_TARGET.
 #ifdef LINES_TARGET
 
+#include "lines_loop.h"
+
 namespace
 {
 
-// The End of lines_loop.h for a version whose V has 16 bytes.
+// The LineEnd (lines_loop.h) of a version whose V has 16 bytes.
 template <class Ops, int HALVES> struct Staged {
     typedef typename Ops::V V;
     static_assert(sizeof(V) == 16);
-    static constexpr size_t ENTRY = 8;
+    static constexpr size_t ENTRY = staged::ENTRY;
     static constexpr int LOADS = HALVES == 1 ? 3 : TAIL;
     static constexpr int BITS = HALVES == 1 ? 16 : 8;
     // The head's last bytes, the values being made and the text loaded.
@@ -60,7 +71,7 @@ template <class Ops, int HALVES> struct Staged {
         const unsigned char *staging;
     };
 
-    static constexpr size_t bytes(const Lines &) { return 16 * HALVES; }
+    static constexpr size_t bytes(const Lines &) { return staged::window(HALVES); }
 
     static size_t first_entry(const Lines &) { return 0; }
 
@@ -68,7 +79,7 @@ template <class Ops, int HALVES> struct Staged {
     {
         State s = {Ops::load(end), {}, g.tail};
         if constexpr (HALVES == 2)
-            s.end1 = Ops::load(end + 16);
+            s.end1 = Ops::load(end + sizeof(V));
         return s;
     }
 
@@ -97,11 +108,11 @@ template <class Ops, int HALVES> struct Staged {
             const unsigned char *text = s.staging + offset;
             a = Ops::either(a, Ops::load(text));
             if constexpr (HALVES == 2)
-                b = Ops::either(b, Ops::load(text + 16));
+                b = Ops::either(b, Ops::load(text + sizeof(V)));
         }
         Ops::store(p, a);
         if constexpr (HALVES == 2)
-            Ops::store(p + 16, b);
+            Ops::store(p + sizeof(V), b);
     }
 };
 

@@ -218,31 +218,42 @@ static int *lay_out(Layout &lay, int n)
 // Every version of the line loop (versions.def), best first; those that
 // this build does not carry have no loop_for.
 static const LineVersion *const VERSIONS[] = {
-#define LINE_VERSION(name, object, family, width) &object,
-#include "versions.def"
-#undef LINE_VERSION
+#define ROW(name, object, family, feature, width) &object,
+    LINE_VERSIONS(ROW)
+#undef ROW
 };
 
-static constexpr std::string_view FAMILIES[] = {
-#define LINE_VERSION(name, object, family, width) #family,
-#include "versions.def"
-#undef LINE_VERSION
+// The list's last version must be one that every build carries and every
+// processor runs: the automatic choice takes it when it takes no other.
+struct Needs {
+    std::string_view family, feature;
 };
-static_assert(FAMILIES[std::size(FAMILIES) - 1] == "any",
+static constexpr Needs NEEDS[] = {
+#define ROW(name, object, family, feature, width) {#family, #feature},
+    LINE_VERSIONS(ROW)
+#undef ROW
+};
+static_assert(NEEDS[std::size(NEEDS) - 1].family == "any" && NEEDS[std::size(NEEDS) - 1].feature.empty(),
               "the list ends with a version that every build carries and every processor runs");
 
-// Picks the version of the line loop: the first of the list that the build
-// carries and the processor runs (at the latest the list's last), or the
-// one that PERMLIST_SIMD names, if it can; else the program ends before any
-// output, saying why.
+// The first version of the list that the build carries and the processor
+// runs: at the latest the list's last.
+static const LineVersion &first_that_runs()
+{
+    for (size_t i = 0; i + 1 < std::size(VERSIONS); i++)
+        if (VERSIONS[i]->loop_for != nullptr && VERSIONS[i]->supported())
+            return *VERSIONS[i];
+    return *VERSIONS[std::size(VERSIONS) - 1];
+}
+
+// Picks the version of the line loop: the first that runs, or the one that
+// PERMLIST_SIMD names, if it can; else the program ends before any output,
+// saying why.
 static const LineVersion &choose_lines()
 {
     const char *forced = getenv("PERMLIST_SIMD");
-    if (forced == nullptr || *forced == '\0') {
-        for (const LineVersion *v : VERSIONS)
-            if (v->loop_for != nullptr && v->supported())
-                return *v;
-    }
+    if (forced == nullptr || *forced == '\0')
+        return first_that_runs();
     bool known = false, carried = false;
     for (const LineVersion *v : VERSIONS) {
         if (strcmp(v->name, forced) != 0)

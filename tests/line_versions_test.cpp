@@ -23,8 +23,9 @@ namespace
 {
 
 // Every version in the list, by the name of its object, and whether its
-// family is one that this build carries (families.h): the version's file
-// must agree, building the version exactly where the list says.
+// family is one that this build carries (families.h): the version's file,
+// which names its object for LINES_CARRIED (lines.h), must agree, building
+// the version exactly where the list says.
 struct Listed {
     const char *name;
     const char *object;
@@ -33,12 +34,10 @@ struct Listed {
     const LineVersion *version;
 };
 
-#define LINE_VERSION(name, object, family, width)                                                            \
+#define ROW(name, object, family, feature, width)                                                            \
     {#name, #object, #family, LINES_FAMILY_##family != 0, &object},
-const Listed LISTED[] = {
-#include "versions.def"
-};
-#undef LINE_VERSION
+const Listed LISTED[] = {LINE_VERSIONS(ROW)};
+#undef ROW
 
 TEST(LineVersions, EachSaysWhetherThisProcessorRunsIt)
 {

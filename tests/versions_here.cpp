@@ -7,6 +7,7 @@
 
 #include "families.h"
 #include "needs.h"
+#include "versions.def"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,11 +21,9 @@ int main()
         const char *name, *object;
         bool carried;
     };
-#define LINE_VERSION(name, object, family, width) {#name, #object, LINES_FAMILY_##family != 0},
-    const Entry entries[] = {
-#include "versions.def"
-    };
-#undef LINE_VERSION
+#define ROW(name, object, family, feature, width) {#name, #object, LINES_FAMILY_##family != 0},
+    const Entry entries[] = {LINE_VERSIONS(ROW)};
+#undef ROW
     const std::vector<Need> needs = needs_here();
     std::vector<std::string> names;
     for (const Entry &e : entries)
