@@ -52,7 +52,7 @@ a pipe widened to 1 MiB, and, for a build whose permlist does not widen its
 pipe, the same into a pipe left as it comes. Five rounds; the reader of a
 pipe runs on a processor of its own (--reader-cpu, or the quietest other).
 Goal: permlist within 1.15 of the writer of its own kind. -n 13, 205 GB a
-run, takes most of the time, about 35 minutes; --largest 12 takes about 2.
+run, takes most of the time, about 35 minutes; --largest 12 takes about 3.
 
 --quick: one round, samples of 0.3 s; the default run at -n 10 alone, and
 --pipes at -n 11 alone. --simd (repeatable) narrows --versions and
