@@ -84,9 +84,6 @@ BASELINE_GOAL = Goal(1.05)
 GENERATOR_GOAL = Goal(0.004, "<= 0.004 (250x)")
 MEMORY_GOAL = Goal(16, "<= 16 MB")
 PIPE_GOAL = Goal(1.15)
-# The writer's shape for pipes, as the sweep of shapes found it fastest
-# (bench/results/permlist-sinks.md): blocks of 8 KiB, each written whole.
-PIPE_WRITER_BLOCK = 8 * 1024
 PIPE_COUNTS = (11, 12, 13)
 MEMORY_COUNTS = (12, 13, 20, 100, 1000, 10000)
 
@@ -363,7 +360,10 @@ def pipes_table(builds, writer_build, results):
         sink = f"| {' '.join(reader)} > /dev/null"
         for n in counts:
             nbytes = output_bytes(n)
-            shape = ["--block", str(PIPE_WRITER_BLOCK)]
+            # The generator's own block for a pipe and its own widening, the
+            # shape that the sweep of shapes found fastest
+            # (bench/results/permlist-sinks.md).
+            shape = ["--pipe"]
             commands = {writers[True]: writer_build.storelimit(width, *shape, "--widen", str(line_len(n)),
                                                                str(nbytes), reader=reader, expect=nbytes),
                         writers[False]: writer_build.storelimit(width, *shape, str(line_len(n)), str(nbytes),
@@ -382,7 +382,7 @@ def pipes_table(builds, writer_build, results):
             summary.append(row)
     headers = ["sink", "-n", "GB"] + [f"{name}, s" for name in names] + [f"{b.label} / writer" for b in builds]
     closing_table(headers, summary, f"Whole runs, medians of {plural(runs, 'round')} in turn; the writer: "
-                                    f"storelimit_{width} writing blocks of {PIPE_WRITER_BLOCK // 1024} KiB whole; "
+                                    f"storelimit_{width} --pipe, writing permlist's blocks for a pipe whole; "
                                     "each build against the writer whose pipe is as its own")
 
 
