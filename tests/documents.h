@@ -47,7 +47,7 @@ inline std::string between(const std::string &text, const std::string &from, con
 
 // A document by the name a failure gives it (its path in the tree), and its
 // text as it is in the file.
-struct Text {
+struct Document {
     std::string name;
     std::string text;
 };
@@ -80,12 +80,12 @@ struct Statement {
 };
 
 // Whether every one of `texts` states `s`, and each time as `expected`.
-inline testing::AssertionResult states(const std::vector<Text> &texts, const Statement &s,
+inline testing::AssertionResult states(const std::vector<Document> &texts, const Statement &s,
                                        const std::string &expected)
 {
     const std::regex pattern(s.pattern);
     std::string faults;
-    for (const Text &t : texts) {
+    for (const Document &t : texts) {
         const std::string text = prose(t.text);
         int found = 0;
         for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator();

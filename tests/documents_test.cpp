@@ -24,7 +24,7 @@ namespace
 
 const std::string ROOT = SOURCE_DIR;
 
-Text document(const std::string &name)
+Document document(const std::string &name)
 {
     return {name, file_text(ROOT + "/" + name, false)};
 }
@@ -296,7 +296,7 @@ std::string fault(const Tree &t, Cited kind, std::string what, const std::string
 
 // Every citation of a document that does not hold, one line each: the
 // document, the line and what is wrong.
-std::string citation_faults(const Tree &t, const Text &doc)
+std::string citation_faults(const Tree &t, const Document &doc)
 {
     std::string out;
     std::istringstream lines(doc.text);
@@ -476,9 +476,9 @@ const Statement WRITER_BLOCK = {"the block of the benchmark's writer for pipes",
                                 R"(blocks of (\d+) KiB (?:written )?whole)"};
 const Statement WRITER_PIPE = {"the pipe of the benchmark's writer", R"(a pipe widened to (\d+) MiB\b)"};
 
-std::vector<Text> documents(std::initializer_list<const char *> names)
+std::vector<Document> documents(std::initializer_list<const char *> names)
 {
-    std::vector<Text> out;
+    std::vector<Document> out;
     for (const char *n : names)
         out.push_back(document(n));
     return out;
@@ -759,12 +759,13 @@ TEST(Documents, TheEmulatorsCommandIsTheToolchainsOne)
 // see, fails.
 TEST(Documents, TheFigureChecksFailOnAWrongText)
 {
-    const Text readme = {"README.md", "Into a pipe it writes at most 8 KiB at a time (a longer line alone)."};
-    const Text manual = {"permlist.1", "Into a pipe or a socket it writes at most 8\\ KiB at a time."};
+    const Document readme = {"README.md",
+                             "Into a pipe it writes at most 8 KiB at a time (a longer line alone)."};
+    const Document manual = {"permlist.1", "Into a pipe or a socket it writes at most 8\\ KiB at a time."};
     ASSERT_TRUE(states({readme, manual}, PIPE_WRITE, "8")) << "the right texts";
     const struct {
         const char *fault;
-        std::vector<Text> texts;
+        std::vector<Document> texts;
     } wrong[] = {
         {"a wrong unit", {{"README.md", "Into a pipe it writes at most 8 MiB at a time."}, manual}},
         {"a wrong figure",
