@@ -377,23 +377,41 @@ TEST(Documents, TheCitationCheckFindsEachWrongCitation)
 // a header "1 N N! // ..." and N! lines "0: " followed by each packet and a
 // blank, and a newline; for a count of 0 or less the header "1 N 1 // ..."
 // and the line "0: ".
-__extension__ typedef unsigned __int128 Big;
-
-std::string decimal(Big v)
+// The numbers pass 64 bits (20! lines of 89 bytes), and no integer type
+// wider than that is in every build, so they are decimal digits here.
+std::string times(const std::string &a, unsigned m)
 {
-    std::string s;
-    do {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return s;
+    std::string out;
+    unsigned long long carry = 0;
+    for (size_t i = a.size(); i-- > 0;) {
+        carry += static_cast<unsigned long long>(a[i] - '0') * m;
+        out.insert(out.begin(), static_cast<char>('0' + carry % 10));
+        carry /= 10;
+    }
+    for (; carry > 0; carry /= 10)
+        out.insert(out.begin(), static_cast<char>('0' + carry % 10));
+    size_t lead = out.find_first_not_of('0');
+    return lead == std::string::npos ? "0" : out.substr(lead);
 }
 
-Big factorial(int n)
+std::string plus(const std::string &a, const std::string &b)
 {
-    Big f = 1;
+    std::string out;
+    int carry = 0;
+    for (size_t i = 0; i < a.size() || i < b.size() || carry; i++) {
+        carry +=
+            (i < a.size() ? a[a.size() - 1 - i] - '0' : 0) + (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        out.insert(out.begin(), static_cast<char>('0' + carry % 10));
+        carry /= 10;
+    }
+    return out;
+}
+
+std::string factorial(int n)
+{
+    std::string f = "1";
     for (int i = 2; i <= n; i++)
-        f *= static_cast<Big>(i);
+        f = times(f, static_cast<unsigned>(i));
     return f;
 }
 
@@ -407,29 +425,28 @@ size_t line_bytes(int n)
     return len;
 }
 
-Big output_bytes(int n)
+std::string output_bytes(int n)
 {
-    Big orders = n > 0 ? factorial(n) : 1;
-    std::string header = "1 " + std::to_string(n) + " " + decimal(orders) + COMMENT;
-    return static_cast<Big>(header.size()) + orders * static_cast<Big>(line_bytes(n));
+    std::string orders = n > 0 ? factorial(n) : "1";
+    std::string header = "1 " + std::to_string(n) + " " + orders + COMMENT;
+    return plus(std::to_string(header.size()), times(orders, static_cast<unsigned>(line_bytes(n))));
 }
 
 // A size as the documents round it: three digits, in the largest unit of
-// 1000 that leaves at least one before the point ("87.1 MB", "205 GB").
-std::string rounded(Big bytes)
+// 1000 that leaves at least one before the point ("87.1 MB", "205 GB"); or
+// with `whole`, the unit's whole number ("8 MB").
+std::string rounded(const std::string &bytes, bool whole = false)
 {
     const char *units[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
-    int unit = 0;
-    Big scale = 1;
-    while (bytes / scale >= 1000) {
-        scale *= 1000;
-        unit++;
-    }
-    long double v = static_cast<long double>(bytes) / static_cast<long double>(scale);
-    int decimals = v >= 100 ? 0 : v >= 10 ? 1 : 2;
-    char text[32];
-    snprintf(text, sizeof text, "%.*Lf %s", decimals, v, units[unit]);
-    return text;
+    const size_t unit = (bytes.size() - 1) / 3, before = bytes.size() - 3 * unit;
+    const size_t kept = whole ? before : std::max<size_t>(3, before);
+    std::string digits = bytes.substr(0, kept);
+    if (kept < bytes.size() && bytes[kept] >= '5')
+        digits = plus(digits, "1");
+    std::string text = digits.substr(0, before);
+    if (kept > before)
+        text += "." + digits.substr(before);
+    return text + " " + units[unit];
 }
 
 std::string with_commas(const std::string &digits)
@@ -509,34 +526,34 @@ TEST(Documents, OutputSizesAreTheModelsAndTheProgramsOutput)
     for (int n : {-3, 0, 1, 2, 3, 4, 5, 6, 7, 8}) {
         harness::Result r = permlist({"-n", std::to_string(n)});
         ASSERT_TRUE(harness::exited(r, 0)) << "-n " << n;
-        EXPECT_EQ(decimal(r.out.size()), decimal(output_bytes(n))) << "the bytes of -n " << n;
+        EXPECT_EQ(std::to_string(r.out.size()), output_bytes(n)) << "the bytes of -n " << n;
     }
     harness::Result r = permlist({});
-    EXPECT_EQ(decimal(r.out.size()), decimal(output_bytes(5))) << "the bytes with no -n";
+    EXPECT_EQ(std::to_string(r.out.size()), output_bytes(5)) << "the bytes with no -n";
 
     const auto readme = documents({"README.md"}), manual = documents({"permlist/permlist.1"});
-    EXPECT_TRUE(states(manual, {"the default's bytes", R"(bytes: (\d+) for the default of \d+\.)"},
-                       decimal(output_bytes(5))));
-    EXPECT_TRUE(states(readme, {"the default's bytes", R"(`permlist \| head -3` \(([\d,]+) bytes\))"},
-                       with_commas(decimal(output_bytes(5)))));
-    EXPECT_TRUE(states(manual, {"count 0's bytes", R"((\d+) bytes for a \.I count of 0\.)"},
-                       decimal(output_bytes(0))));
     EXPECT_TRUE(
-        states(manual, {"the line of count 0", R"(and a line of (\d+) bytes)"}, decimal(line_bytes(0))));
+        states(manual, {"the default's bytes", R"(bytes: (\d+) for the default of \d+\.)"}, output_bytes(5)));
+    EXPECT_TRUE(states(readme, {"the default's bytes", R"(`permlist \| head -3` \(([\d,]+) bytes\))"},
+                       with_commas(output_bytes(5))));
+    EXPECT_TRUE(
+        states(manual, {"count 0's bytes", R"((\d+) bytes for a \.I count of 0\.)"}, output_bytes(0)));
+    EXPECT_TRUE(states(manual, {"the line of count 0", R"(and a line of (\d+) bytes)"},
+                       std::to_string(line_bytes(0))));
     const std::string header0 = "1 0 1" + COMMENT;
     EXPECT_TRUE(states(manual, {"the header's fixed bytes", R"(The header has (\d+) bytes plus the digits)"},
                        std::to_string(header0.size() - 2)));
     EXPECT_TRUE(states(readme, {"-n 12's bytes", R"(`-n 12` writes [\d.]+ GB \(([\d,]+) bytes\))"},
-                       with_commas(decimal(output_bytes(12)))));
+                       with_commas(output_bytes(12))));
     EXPECT_TRUE(states(readme, {"-n 12's size", R"(`-n 12` writes ([\d.]+ GB))"}, rounded(output_bytes(12))));
     EXPECT_TRUE(
         states(readme, {"-n 13's size", R"(bytes\) and `-n 13` (\d+ GB))"}, rounded(output_bytes(13))));
     EXPECT_TRUE(states(documents({"bench/permlist_bench.py"}), {"-n 13's size", R"(-n 13, (\d+ GB) a run)"},
                        rounded(output_bytes(13))));
-    EXPECT_TRUE(states(manual, {"pv's size of -n 12", R"(pv -s (\d+) > orders)"}, decimal(output_bytes(12))));
+    EXPECT_TRUE(states(manual, {"pv's size of -n 12", R"(pv -s (\d+) > orders)"}, output_bytes(12)));
     const Statement nine = {"-n 9's size", R"(-n 9 \| head (?:-n )?-?3[`"]? \((\d+ MB)\))"};
-    EXPECT_TRUE(states(documents({"README.md", "permlist/permlist.1"}), nine,
-                       decimal((output_bytes(9) + 500000) / 1000000) + " MB"));
+    EXPECT_TRUE(
+        states(documents({"README.md", "permlist/permlist.1"}), nine, rounded(output_bytes(9), true)));
 
     // The table of sizes: lines, bytes and the rounded size of each count.
     const std::string table = between(manual[0].text, "\ncount ", "\n.EE");
@@ -545,8 +562,8 @@ TEST(Documents, OutputSizesAreTheModelsAndTheProgramsOutput)
         int n = std::stoi(m[1]);
         first = rows++ == 0 ? n : first;
         last = n;
-        EXPECT_EQ(m[2], decimal(factorial(n) + 1)) << "the lines of count " << n;
-        EXPECT_EQ(m[3], decimal(output_bytes(n))) << "the bytes of count " << n;
+        EXPECT_EQ(m[2], plus(factorial(n), "1")) << "the lines of count " << n;
+        EXPECT_EQ(m[3], output_bytes(n)) << "the bytes of count " << n;
         EXPECT_EQ(m[4] + " " + m[5], rounded(output_bytes(n))) << "the size of count " << n;
     }
     EXPECT_GE(rows, 2) << "permlist.1's table of sizes was not found";
@@ -587,7 +604,7 @@ TEST(Documents, LineLengthFormulasHoldOverTheirRanges)
 TEST(Documents, TheHeaderAt25IsTheReadmes)
 {
     harness::Result r = permlist({"-n", "25"}, 1);
-    EXPECT_EQ(header_field(r.out, 2), decimal(factorial(25)));
+    EXPECT_EQ(header_field(r.out, 2), factorial(25));
     EXPECT_TRUE(states(documents({"README.md"}), {"-n 25's header", R"(`-n 25` gives (\d+)\))"},
                        header_field(r.out, 2)));
 }
