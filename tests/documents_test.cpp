@@ -57,9 +57,11 @@ bool is_source(const std::filesystem::path &p)
 
 // The groups of each match of `pattern` in `text`, the whole match first; a
 // group that took no part is empty.
-std::vector<std::vector<std::string>> matches(const std::string &text, const std::string &pattern)
+using Groups = std::vector<std::vector<std::string>>;
+
+Groups matches(const std::string &text, const std::string &pattern)
 {
-    std::vector<std::vector<std::string>> out;
+    Groups out;
     const std::regex re(pattern);
     for (auto m = std::sregex_iterator(text.begin(), text.end(), re); m != std::sregex_iterator(); ++m) {
         out.emplace_back();
@@ -295,8 +297,8 @@ std::string fault(const Tree &t, Cited kind, std::string what, const std::string
 }
 
 // Every citation of a document that does not hold, one line each: the
-// document, the line and what is wrong.
-std::string citation_faults(const Tree &t, const Document &doc)
+// document, the line and what is wrong; its commits alone, or all else.
+std::string citation_faults(const Tree &t, const Document &doc, bool commits = false)
 {
     std::string out;
     std::istringstream lines(doc.text);
@@ -304,7 +306,7 @@ std::string citation_faults(const Tree &t, const Document &doc)
     for (std::string line; std::getline(lines, line);) {
         number++;
         for (const auto &c : CITATIONS)
-            for (const auto &m : matches(line, c.pattern)) {
+            for (const auto &m : (c.kind == Cited::Commit) == commits ? matches(line, c.pattern) : Groups{}) {
                 std::string why = fault(t, c.kind, m[1], doc.name);
                 if (!why.empty())
                     out += "\n  " + doc.name + ":" + std::to_string(number) + ": " + m[1] + ": " + why;
@@ -322,8 +324,18 @@ TEST(Documents, CiteOnlyWhatTheTreeHas)
     const Tree &t = tree();
     for (const char *name : CITING)
         EXPECT_EQ(citation_faults(t, document(name)), "") << name << " cites what is not there";
-    if (!t.no_history.empty())
-        GTEST_SKIP() << "the commits cited were not checked: " << t.no_history;
+}
+
+// The commits, where the tree is a clone with its history.
+TEST(Documents, CiteOnlyCommitsThatTheHistoryHas)
+{
+    const Tree &t = tree();
+    if (t.commits.empty())
+        GTEST_SKIP() << "the commits cited are not checked: " << t.no_history;
+    for (const char *name : CITING)
+        EXPECT_EQ(citation_faults(t, document(name), true), "")
+            << name << " cites a commit that is not there";
+    EXPECT_NE(citation_faults(t, {"MAINTAINING.md", "as 0123abc had it"}, true), "") << "a wrong commit";
 }
 
 // Each form of citation, cited wrong once, in a document of its own.
@@ -366,9 +378,6 @@ TEST(Documents, TheCitationCheckFindsEachWrongCitation)
     };
     for (const auto &r : right)
         EXPECT_EQ(citation_faults(t, {"MAINTAINING.md", r.text}), "") << r.what << ": " << r.text;
-    if (t.commits.empty())
-        GTEST_SKIP() << "a wrong commit was not tried: " << t.no_history;
-    EXPECT_NE(citation_faults(t, {"MAINTAINING.md", "as 0123abc had it"}), "") << "a commit";
 }
 
 // ---- The figures ---------------------------------------------------------
