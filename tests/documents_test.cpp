@@ -564,14 +564,17 @@ TEST(Documents, OutputSizesAreTheModelsAndTheProgramsOutput)
     EXPECT_TRUE(
         states(documents({"README.md", "permlist/permlist.1"}), nine, rounded(output_bytes(9), true)));
 
-    // The table of sizes: lines, bytes and the rounded size of each count.
-    const std::string table = between(manual[0].text, "\ncount ", "\n.EE");
+    // The table of sizes, a row a line wherever it stands in the page: the
+    // count, its lines if given, its bytes and its rounded size.
     int rows = 0, first = 0, last = 0;
-    for (const auto &m : matches(table, R"(\n +(\d+) +(\d+) +(\d+) +([\d.]+) +([kMGTPE]B))")) {
+    for (const auto &m :
+         matches("\n" + manual[0].text, R"(\n *(\d+) +(?:(\d+) +)?(\d+) +([\d.]+) +([kMGTPE]B) *(?=\n))")) {
         int n = std::stoi(m[1]);
         first = rows++ == 0 ? n : first;
         last = n;
-        EXPECT_EQ(m[2], plus(factorial(n), "1")) << "the lines of count " << n;
+        if (!m[2].empty()) {
+            EXPECT_EQ(m[2], plus(factorial(n), "1")) << "the lines of count " << n;
+        }
         EXPECT_EQ(m[3], output_bytes(n)) << "the bytes of count " << n;
         EXPECT_EQ(m[4] + " " + m[5], rounded(output_bytes(n))) << "the size of count " << n;
     }
