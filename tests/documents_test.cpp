@@ -71,8 +71,9 @@ Groups matches(const std::string &text, const std::string &pattern)
     return out;
 }
 
-// The words of a program's standard output, run directly (not under an
-// emulator, which is for the programs under test).
+// A program of this machine (git), run to its end: its standard output, and
+// its wait status in `status`. It starts directly, not through the
+// emulator that starts the programs under test in a cross build.
 std::string run_host(const std::vector<std::string> &argv, int &status)
 {
     harness::Run run{.path = "", .setup = [argv] {
