@@ -52,7 +52,7 @@ a pipe widened to 1 MiB, and, for a build whose permlist does not widen its
 pipe, the same into a pipe left as it comes. Five rounds; the reader of a
 pipe runs on a processor of its own (--reader-cpu, or the quietest other).
 Goal: permlist within 1.15 of the writer of its own kind. -n 13, 205 GB a
-run, takes most of the time, about 35 minutes; --largest 12 takes about 2.
+run, takes most of the time, about 35 minutes; --largest 12 takes about 3.
 
 --quick: one round, samples of 0.3 s; the default run at -n 10 alone, and
 --pipes at -n 11 alone. --simd (repeatable) narrows --versions and
@@ -84,9 +84,6 @@ BASELINE_GOAL = Goal(1.05)
 GENERATOR_GOAL = Goal(0.004, "<= 0.004 (250x)")
 MEMORY_GOAL = Goal(16, "<= 16 MB")
 PIPE_GOAL = Goal(1.15)
-# The writer's shape for pipes, as the sweep of shapes found it fastest
-# (bench/results/permlist-sinks.md): blocks of 8 KiB, each written whole.
-PIPE_WRITER_BLOCK = 8 * 1024
 PIPE_COUNTS = (11, 12, 13)
 MEMORY_COUNTS = (12, 13, 20, 100, 1000, 10000)
 
@@ -363,7 +360,10 @@ def pipes_table(builds, writer_build, results):
         sink = f"| {' '.join(reader)} > /dev/null"
         for n in counts:
             nbytes = output_bytes(n)
-            shape = ["--block", str(PIPE_WRITER_BLOCK)]
+            # The generator's own block for a pipe and its own widening, the
+            # shape that the sweep of shapes found fastest
+            # (bench/results/permlist-sinks.md).
+            shape = ["--pipe"]
             commands = {writers[True]: writer_build.storelimit(width, *shape, "--widen", str(line_len(n)),
                                                                str(nbytes), reader=reader, expect=nbytes),
                         writers[False]: writer_build.storelimit(width, *shape, str(line_len(n)), str(nbytes),
@@ -382,7 +382,7 @@ def pipes_table(builds, writer_build, results):
             summary.append(row)
     headers = ["sink", "-n", "GB"] + [f"{name}, s" for name in names] + [f"{b.label} / writer" for b in builds]
     closing_table(headers, summary, f"Whole runs, medians of {plural(runs, 'round')} in turn; the writer: "
-                                    f"storelimit_{width} writing blocks of {PIPE_WRITER_BLOCK // 1024} KiB whole; "
+                                    f"storelimit_{width} --pipe, writing permlist's blocks for a pipe whole; "
                                     "each build against the writer whose pipe is as its own")
 
 

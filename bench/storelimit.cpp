@@ -9,12 +9,14 @@
 // for the instruction set of the versions of that width, so that nothing
 // here is chosen at run time.
 //
-// --block BYTES and --widen make it the writer that the benchmark compares
-// the generator with through pipes: blocks of that many bytes' whole lines
-// (default the generator's block into a file), each written whole, with the
-// pipe on standard output widened to 1 MiB first (Linux only).
+// --pipe and --widen make it the writer that the benchmark compares the
+// generator with through pipes: blocks of whole lines of the generator's
+// size for a pipe (PIPE_BLOCK; --block BYTES gives another, and the default
+// is the generator's block into a file), each written whole, with the pipe
+// on standard output widened first by the generator's own widen_pipe, so
+// that both take their sizes from one home.
 //
-// usage: storelimit_W [--block BYTES] [--widen] LINE_LEN [BYTES]
+// usage: storelimit_W [--pipe | --block BYTES] [--widen] LINE_LEN [BYTES]
 // (no BYTES: until killed)
 #include "sink.h"
 
@@ -71,7 +73,7 @@ static size_t fill_lines(char *out, size_t block, const char *line, size_t len)
 
 [[noreturn]] static void usage()
 {
-    fprintf(stderr, "usage: storelimit_%d [--block BYTES] [--widen] LINE_LEN [BYTES]\n", MOVE_BYTES);
+    fprintf(stderr, "usage: storelimit_%d [--pipe | --block BYTES] [--widen] LINE_LEN [BYTES]\n", MOVE_BYTES);
     exit(2);
 }
 
@@ -89,19 +91,19 @@ static unsigned long long count_of(const char *text, unsigned long long max)
 // The largest block: 1 GiB, which any size_t holds.
 static constexpr unsigned long long BLOCK_MAX = 1ull << 30;
 
-// Makes the pipe on standard output 1 MiB. Linux has F_SETPIPE_SZ; elsewhere
-// --widen is refused, as is a standard output that is not a pipe.
+// Widens the pipe on standard output as the generator does, and refuses to
+// go on where that leaves it as it was: a system without F_GETPIPE_SZ, a
+// standard output that is not a pipe, or a limit on pipes' sizes.
 static void widen()
 {
-#ifdef F_SETPIPE_SZ
-    if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024) < 0) {
-        fprintf(stderr, "storelimit: --widen: %s\n", strerror(errno));
-        exit(1);
-    }
-#else
-    fprintf(stderr, "storelimit: --widen: this system cannot resize a pipe\n");
-    exit(1);
+#ifdef F_GETPIPE_SZ
+    int before = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    widen_pipe();
+    if (before >= 0 && fcntl(STDOUT_FILENO, F_GETPIPE_SZ) > before)
+        return;
 #endif
+    fprintf(stderr, "storelimit: --widen: the pipe on standard output was not widened\n");
+    exit(1);
 }
 
 int main(int argc, char **argv)
@@ -112,6 +114,8 @@ int main(int argc, char **argv)
     for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
         if (strcmp(argv[i], "--widen") == 0)
             widened = true;
+        else if (strcmp(argv[i], "--pipe") == 0)
+            block = PIPE_BLOCK;
         else if (strcmp(argv[i], "--block") == 0 && i + 1 < argc)
             block = static_cast<size_t>(count_of(argv[++i], BLOCK_MAX));
         else
