@@ -98,7 +98,7 @@ static void widen()
 {
 #ifdef F_GETPIPE_SZ
     int before = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
-    widen_pipe();
+    set_up_sink();
     if (before >= 0 && fcntl(STDOUT_FILENO, F_GETPIPE_SZ) > before)
         return;
 #endif

@@ -153,7 +153,7 @@ const Tree &tree()
     // The versions' names (versions.def) are the prefix ${version}, the
     // emulated processors' (older_cpus) ${cpu}.
     const std::string versions = file_text(ROOT + "/permlist/versions.def", false);
-    for (const auto &m : matches(versions, R"(LINE_VERSION\((\w+),)"))
+    for (const auto &m : matches(versions, R"(ROW\((\w+),)"))
         t.prefixes[m[1]] = by_variable["version"];
     const std::string tests_cmake = file_text(ROOT + "/tests/CMakeLists.txt", false);
     for (const auto &line : matches(tests_cmake, R"(set\(older_cpus ([^)]*)\))"))
