@@ -12,18 +12,15 @@
 namespace
 {
 
-// A file's text, with every run of blanks and newlines made one blank when
-// `folded`, as prose reads whatever its lines.
-inline std::string file_text(const std::string &path, bool folded)
+// A document's prose as one line: every run of blanks one blank, and a
+// manual page's escaped blank ("8\ KiB") and minus ("\-n") plain.
+inline std::string prose(const std::string &text)
 {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << "could not read " << path;
-    if (!folded)
-        return text.str();
     std::string out;
-    for (char c : text.str()) {
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '-'))
+            c = text[++i];
         bool blank = c == ' ' || c == '\n' || c == '\t';
         if (!blank)
             out += c;
@@ -31,6 +28,16 @@ inline std::string file_text(const std::string &path, bool folded)
             out += ' ';
     }
     return out;
+}
+
+// A file's text, or its prose when `folded`.
+inline std::string file_text(const std::string &path, bool folded)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good() || in.eof()) << "could not read " << path;
+    return folded ? prose(text.str()) : text.str();
 }
 
 // The text between `from` and `to` in `text`, the first time both stand in
@@ -51,24 +58,6 @@ struct Document {
     std::string name;
     std::string text;
 };
-
-// A document's prose as one line: every run of blanks one blank, and a
-// manual page's escaped blank ("8\ KiB") and minus ("\-n") plain.
-inline std::string prose(const std::string &text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '-'))
-            c = text[++i];
-        bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    return out;
-}
 
 // A figure that documents state: the words around it, as a regular
 // expression (ECMAScript) over their prose whose first group is the figure.
