@@ -33,6 +33,9 @@ constexpr int VECTOR_REGISTERS = 32;
 constexpr int VECTOR_REGISTERS = 0;
 #endif
 
+// The alignment of the write loops' code: a cache line.
+constexpr int LOOP_ALIGN = 64;
+
 // A kind of end: how a version puts the tail texts into a line's last
 // bytes. The two are Shuffled (lines_shuffle.h) and Staged
 // (lines_staged.h), whose headers include this one first.
@@ -170,8 +173,12 @@ template <LineOps Ops> struct Loop {
 
     // Writes all the lines of a group whose head has PIECES pieces, or more
     // than PIECES_MAX (COPIED), as many at a time as the output has room for.
+    // It starts on a cache line, so that where its inner loop falls, on
+    // which the loop's speed can hang, is set by its own code alone, not by
+    // the code that the linker puts before it (bench/results/permlist-baseline.md).
     template <int HALVES, int PIECES>
-    [[LINES_TARGET]] static void write(Output &out, const Lines &lines, const Group &g)
+    [[gnu::aligned(LOOP_ALIGN), LINES_TARGET]] static void write(Output &out, const Lines &lines,
+                                                                 const Group &g)
     {
         typedef typename Ops::template End<HALVES> End;
         constexpr int HELD = PIECES == COPIED ? 0 : std::min(PIECES, HELD_MAX<HALVES>);
