@@ -175,7 +175,8 @@ template <LineOps Ops> struct Loop {
     // than PIECES_MAX (COPIED), as many at a time as the output has room for.
     // It starts on a cache line, so that where its inner loop falls, on
     // which the loop's speed can hang, is set by its own code alone, not by
-    // the code that the linker puts before it (bench/results/permlist-baseline.md).
+    // the code that the linker puts before it (git show
+    // e2ee201:bench/results/permlist-baseline.md, GCC 32-bit ssse3).
     template <int HALVES, int PIECES>
     [[gnu::aligned(LOOP_ALIGN), LINES_TARGET]] static void write(Output &out, const Lines &lines,
                                                                  const Group &g)

@@ -343,9 +343,10 @@ TEST(Documents, CiteOnlyCommitsThatTheHistoryHas)
 TEST(Documents, TheCitationCheckFindsEachWrongCitation)
 {
     const Tree &t = tree();
-    const struct {
+    struct Sample {
         const char *what, *text;
-    } wrong[] = {
+    };
+    const Sample wrong[] = {
         {"a file that is not there", "the loop is in `permlist/nosuch.cpp`"},
         {"a file beside the document that is not there", "see [the table](nosuch.md)"},
         {"a bare file name that is nowhere", "its helpers are in `nosuch_helpers.h`"},
@@ -367,9 +368,7 @@ TEST(Documents, TheCitationCheckFindsEachWrongCitation)
     };
     for (const auto &w : wrong)
         EXPECT_NE(citation_faults(t, {"bench/results/README.md", w.text}), "") << w.what << ": " << w.text;
-    const struct {
-        const char *what, *text;
-    } right[] = {
+    const Sample right[] = {
         {"a command, not code", "`sudo` or `tee -i`"},
         {"an install path", "`share/man/man1` and `/usr/bin`"},
         {"a placeholder", "`lines_NAME.cpp`"},
